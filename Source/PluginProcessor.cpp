@@ -1,0 +1,794 @@
+#include "PluginProcessor.h"
+
+#include "ChunkSlicer.h"
+
+#include <cstring>
+
+namespace
+{
+using tavone::dsp::decibelsToGain;
+using tavone::dsp::onePoleCoefficient;
+using tavone::dsp::SvfEqBand;
+
+// ---- identity -----------------------------------------------------------------------------------------------
+const juce::String pluginName { "WYV Tavone Bass" };
+
+// ---- parameters ---------------------------------------------------------------------------------------------
+constexpr float knobInterval = 0.1f;
+constexpr float bipolarKnobMin = -10.0f, bipolarKnobMax = 10.0f;
+constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
+const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
+constexpr int modernoVoicing = 1;
+
+// ---- preparation --------------------------------------------------------------------------------------------
+constexpr double rampSeconds = 0.02;
+// The mix gain and the compressor smoothers take the single-precision ramp: one step fewer than 0.02 s.
+constexpr double narrowRampSeconds = static_cast<double> (0.02f);
+constexpr size_t oversamplingStages = 2;   // two 2x stages: 4x
+constexpr float lowBoostCutoffHz = 150.0f;
+
+// ---- gain staging -------------------------------------------------------------------------------------------
+constexpr float switchOnAbove = 0.5f;
+constexpr float inputDbPerUnit = 1.2f;
+constexpr float outputDbPerUnit = 1.2f;
+constexpr float outputOffsetDb = -2.0f;
+
+// ---- pre-saturation -----------------------------------------------------------------------------------------
+constexpr float preSatNegativeSlope = 1.3f;
+constexpr float preSatSquareAmount = 0.15f;
+
+// ---- fixed voicing ------------------------------------------------------------------------------------------
+constexpr float fixedLowBellHz = 60.0f, fixedLowBellDb = 1.5f, fixedLowBellQ = 0.1f;
+constexpr float fixedUpperBellHz = 3320.0f, fixedUpperBellDb = -0.7f, fixedUpperBellQ = 1.0f;
+
+// ---- saturation path ----------------------------------------------------------------------------------------
+constexpr double idleSecondsBeforeSkip = 2.0;
+const float satEntryGain = std::pow (10.0f, 0.3f);      // +6 dB
+constexpr float satDriveDbPerUnit = 24.0f / 10.0f;
+constexpr float satMixPerUnit = 1.0f / 10.0f;
+const float satSoloGain = std::pow (10.0f, 0.15f);      // +3 dB
+constexpr float satHighPassHz = 300.0f;
+
+struct Voicing
+{
+    float preGain;
+    int bellMode;
+    float bellHz, bellDb, bellQ;
+    int shelfMode;
+    float shelfHz, shelfDb, shelfQ;
+    float postGain;
+};
+
+const Voicing hardRockVoicing { std::pow (10.0f, 0.15f), SvfEqBand::bell, 300.0f, 2.5f, 0.8f,
+                                SvfEqBand::highShelf, 5000.0f, -3.0f, 0.7071f, std::pow (10.0f, -0.75f) };
+const Voicing modernoVoicingSettings { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
+                                       SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
+
+// Curve H: asymmetric tanh, positive half clipped flat at 1.
+float hardRockCurve (float x) noexcept
+{
+    constexpr float negativeScale = 0.94f, negativeDrive = 0.8f, evenAmount = 0.06f;
+
+    if (x >= 0.0f)
+    {
+        const float s = std::tanh (x);
+        return std::fmin (s + evenAmount * s * s, 1.0f);
+    }
+
+    const float s = negativeScale * std::tanh (negativeDrive * x);
+    return std::fmax (s - evenAmount * s * s, -1.0f);
+}
+
+// Curve M: driven tanh into a cubic soft clip, flat at +-14/15 beyond |t| = 1.
+float modernoCurve (float x) noexcept
+{
+    constexpr float outerGain = 1.7f, innerGain = 1.15f, cubicGain = 1.4f, plateau = 14.0f / 15.0f;
+    const float t = outerGain * std::tanh (innerGain * x);
+
+    if (t > 1.0f)
+        return plateau;
+    if (t < -1.0f)
+        return -plateau;
+
+    return juce::jlimit (-1.0f, 1.0f, cubicGain * (t - t * t * t / 3.0f));
+}
+
+// ---- tone section -------------------------------------------------------------------------------------------
+constexpr float lowShelfHz = 150.0f, lowShelfSlope = 1.0f;
+constexpr float presenceHz = 300.0f, presenceQ = 0.7071f;
+constexpr float presenceFastAttackMs = 10.0f, presenceFastReleaseMs = 100.0f;
+constexpr float presenceSlowAttackMs = 500.0f, presenceSlowReleaseMs = 500.0f;
+constexpr float toneDbPerUnit = 1.5f;
+constexpr float midHz = 300.0f, highHz = 900.0f, midHighQ = 1.0f;
+constexpr float lowBoostThresholdDb = -21.0f, lowBoostRatio = 4.0f, lowBoostAttack = 0.03f,
+                lowBoostRelease = 0.15f, lowBoostKneeDb = 3.0f;
+
+float toneCutDb (float v) noexcept
+{
+    if (v > 0.0f)
+        return 0.0f;
+    if (v < -10.0f)
+        return -15.0f;
+    return (v + 10.0f) * 15.0f / 10.0f - 15.0f;
+}
+
+float lowBoostDb (float v) noexcept
+{
+    if (v < 0.0f)
+        return 1.0f;
+    if (v > 10.0f)
+        return 15.0f;
+    return v * 14.0f / 10.0f + 1.0f;
+}
+
+float presenceMaxReductionDb (float v) noexcept
+{
+    if (v < 0.1f)
+        return 3.0f;
+    return (std::fmin (v, 10.0f) - 0.1f) * 6.0f / 9.9f + 3.0f;
+}
+
+// ---- parallel compressor ------------------------------------------------------------------------------------
+constexpr float pcompOnFrom = 0.05f;
+constexpr float pcompRestThresholdDb = -14.0f, pcompThresholdRangeDb = 10.0f, pcompMaxMakeupDb = 9.0f;
+constexpr float pcompRatio = 6.0f, pcompAttack = 0.01f, pcompRelease = 0.05f, pcompKneeDb = 3.0f;
+
+float channelPeak (const float* left, const float* right, int i) noexcept
+{
+    return right != nullptr ? std::fmax (std::fabs (left[i]), std::fabs (right[i])) : std::fabs (left[i]);
+}
+
+// The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
+juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, const juce::dsp::Oversampling<float>& oversampler)
+{
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (
+        0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.numChannels));
+}
+
+// Channel c of `destination` receives channel min(c, n - 1) of `source`.
+void addSpreadingChannels (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source)
+{
+    const int sourceChannels = source.getNumChannels();
+    if (sourceChannels == 0)
+        return;
+
+    const int numSamples = std::min (destination.getNumSamples(), source.getNumSamples());
+    for (int c = 0; c < destination.getNumChannels(); ++c)
+        destination.addFrom (c, 0, source, std::min (c, sourceChannels - 1), 0, numSamples);
+}
+} // namespace
+
+//==============================================================================================================
+TavoneBassAudioProcessor::TavoneBassAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    inGainParam = parameters.getRawParameterValue (ParamIDs::inGain);
+    outGainParam = parameters.getRawParameterValue (ParamIDs::outGain);
+    lowParam = parameters.getRawParameterValue (ParamIDs::low);
+    presenciaParam = parameters.getRawParameterValue (ParamIDs::presencia);
+    midParam = parameters.getRawParameterValue (ParamIDs::mid);
+    highParam = parameters.getRawParameterValue (ParamIDs::high);
+    satTypeParam = parameters.getRawParameterValue (ParamIDs::satType);
+    satDriveParam = parameters.getRawParameterValue (ParamIDs::satDrive);
+    satMixParam = parameters.getRawParameterValue (ParamIDs::satMix);
+    satSoloParam = parameters.getRawParameterValue (ParamIDs::satSolo);
+    pcompMixParam = parameters.getRawParameterValue (ParamIDs::pcompMix);
+    bypassParam = parameters.getRawParameterValue (ParamIDs::bypass);
+}
+
+TavoneBassAudioProcessor::~TavoneBassAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TavoneBassAudioProcessor::createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
+
+    const auto knob = [&params] (const char* id, const char* name, float start, float end)
+    {
+        params.push_back (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), 0.0f));
+    };
+
+    knob (ParamIDs::inGain, "Input", bipolarKnobMin, bipolarKnobMax);
+    knob (ParamIDs::outGain, "Output", bipolarKnobMin, bipolarKnobMax);
+    knob (ParamIDs::low, "Low", bipolarKnobMin, bipolarKnobMax);
+    knob (ParamIDs::presencia, "Presencia", bipolarKnobMin, bipolarKnobMax);
+    knob (ParamIDs::mid, "Mid", bipolarKnobMin, bipolarKnobMax);
+    knob (ParamIDs::high, "High", bipolarKnobMin, bipolarKnobMax);
+    params.push_back (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { ParamIDs::satType, 0 }, "Sat Type", satTypeChoices, 0));
+    knob (ParamIDs::satDrive, "Sat Drive", unipolarKnobMin, unipolarKnobMax);
+    knob (ParamIDs::satMix, "Sat Mix", unipolarKnobMin, unipolarKnobMax);
+    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::satSolo, 0 }, "Sat Solo", false));
+    knob (ParamIDs::pcompMix, "Parallel Comp", unipolarKnobMin, unipolarKnobMax);
+    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bypass, 0 }, "Bypass", false));
+
+    return { params.begin(), params.end() };
+}
+
+//==============================================================================================================
+const juce::String TavoneBassAudioProcessor::getName() const { return pluginName; }
+double TavoneBassAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TavoneBassAudioProcessor::acceptsMidi() const { return false; }
+bool TavoneBassAudioProcessor::producesMidi() const { return false; }
+bool TavoneBassAudioProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* TavoneBassAudioProcessor::createEditor() { return nullptr; }
+bool TavoneBassAudioProcessor::hasEditor() const { return false; }
+int TavoneBassAudioProcessor::getNumPrograms() { return 1; }
+int TavoneBassAudioProcessor::getCurrentProgram() { return 0; }
+void TavoneBassAudioProcessor::setCurrentProgram (int) {}
+const juce::String TavoneBassAudioProcessor::getProgramName (int) { return {}; }
+void TavoneBassAudioProcessor::changeProgramName (int, const juce::String&) {}
+void TavoneBassAudioProcessor::releaseResources() {}
+
+bool TavoneBassAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TavoneBassAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A block that lacks a parameter keeps that parameter as it is (the framework would reset it).
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! restored.getChildWithProperty ("id", ranged->paramID).isValid())
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", ranged->paramID, nullptr);
+                child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+                restored.appendChild (child, nullptr);
+            }
+        }
+    }
+
+    parameters.replaceState (restored);
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto fsF = static_cast<float> (sampleRate);
+    const int announcedSize = std::max (0, maximumExpectedSamplesPerBlock);
+    const int maxBlock = std::max (1, announcedSize);
+    const int inputChannels = std::max (1, getTotalNumInputChannels());
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (announcedSize),
+                                        static_cast<juce::uint32> (getTotalNumOutputChannels()) };
+
+    currentSampleRate = sampleRate;
+    maxChunkSize = maxBlock;
+    satIdleSeconds = pcompIdleSeconds = 0.0;
+
+    inputMeter.prepare (sampleRate);
+    outputMeter.prepare (sampleRate);
+
+    for (auto* gain : { &inputGain, &outputGain, &satDriveGain })
+    {
+        gain->prepare (spec);
+        gain->setRampDurationSeconds (rampSeconds);
+    }
+    satMixGain.prepare (spec);
+    satMixGain.setRampDurationSeconds (narrowRampSeconds);
+
+    const auto makeOversampler = [&]
+    {
+        auto oversampler = std::make_unique<Oversampler> (static_cast<size_t> (inputChannels), oversamplingStages,
+                                                          Oversampler::filterHalfBandFIREquiripple, true, false);
+        oversampler->initProcessing (static_cast<size_t> (maxBlock));
+        return oversampler;
+    };
+    preSatOversampler = makeOversampler();
+    satOversampler = makeOversampler();
+
+    cleanBuffer.setSize (inputChannels, announcedSize);
+    lowBoostBuffer.setSize (inputChannels, announcedSize);
+    satBuffer.setSize (inputChannels, announcedSize);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (auto* band : { &fixedLowBell[c], &fixedUpperBell[c], &presenceShelf[c], &presenceProbeShelf[c],
+                            &midBell[c], &highBell[c], &satVoicingBell[c], &satPostShelf[c] })
+            band->prepare (fsF);
+
+        fixedLowBell[c].setParameters (SvfEqBand::bell, fixedLowBellHz, fixedLowBellDb, fixedLowBellQ);
+        fixedUpperBell[c].setParameters (SvfEqBand::bell, fixedUpperBellHz, fixedUpperBellDb, fixedUpperBellQ);
+        lowCutShelf[c].prepare (fsF);
+
+        lowBoostFilter[c].prepare (spec);
+        lowBoostFilter[c].setMode (tavone::dsp::ThreePoleFilter::lowPass);
+        lowBoostFilter[c].setCutoffFrequency (lowBoostCutoffHz);
+
+        const float n = std::tan (juce::MathConstants<float>::pi * satHighPassHz / fsF);
+        satHighPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);
+    }
+
+    lowBoostCompressor.prepare (sampleRate, lowBoostThresholdDb, lowBoostRatio, lowBoostAttack, lowBoostRelease, lowBoostKneeDb);
+    parallelCompressor.prepare (sampleRate, pcompRestThresholdDb, pcompRatio, pcompAttack, pcompRelease, pcompKneeDb);
+    presenceFastFollower.prepare (sampleRate, presenceFastAttackMs, presenceFastReleaseMs);
+    presenceSlowFollower.prepare (sampleRate, presenceSlowAttackMs, presenceSlowReleaseMs);
+
+    const std::pair<LinearSmoother*, std::atomic<float>*> toneControls[] {
+        { &lowSmoother, lowParam }, { &presenciaSmoother, presenciaParam }, { &midSmoother, midParam }, { &highSmoother, highParam }
+    };
+    for (auto [smoother, param] : toneControls)
+    {
+        smoother->reset (sampleRate, rampSeconds);
+        smoother->setCurrentAndTargetValue (param->load (std::memory_order_relaxed));
+    }
+
+    for (auto* smoother : { &pcompActive, &pcompThresholdDb, &pcompMakeupDb })
+        smoother->reset (sampleRate, narrowRampSeconds);
+
+    limiter.prepare (sampleRate);
+    clearSignalState();
+
+    const int latency = limiter.lookahead - 1 + static_cast<int> (std::lround (preSatOversampler->getLatencyInSamples()));
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+// Clears every signal state of the chain without allocating: filters, envelopes, oversamplers, limiter and
+// meters start from silence, the parallel compressor from rest. Designs and parameter smoothers stay.
+void TavoneBassAudioProcessor::clearSignalState()
+{
+    inputMeter.reset();
+    outputMeter.reset();
+
+    for (auto* oversampler : { preSatOversampler.get(), satOversampler.get() })
+        if (oversampler != nullptr)
+            oversampler->reset();
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (auto* band : { &fixedLowBell[c], &fixedUpperBell[c], &presenceShelf[c], &presenceProbeShelf[c],
+                            &midBell[c], &highBell[c], &satVoicingBell[c], &satPostShelf[c] })
+            band->s1 = band->s2 = 0.0f;
+
+        lowCutShelf[c].x1 = lowCutShelf[c].x2 = lowCutShelf[c].y1 = lowCutShelf[c].y2 = 0.0f;
+        lowBoostFilter[c].reset();
+        satHighPass[c].reset();
+    }
+
+    lowBoostCompressor.envelopeDb = 0.0f;
+    parallelCompressor.envelopeDb = 0.0f;
+    presenceFastFollower.meanSquare = 0.0f;
+    presenceSlowFollower.meanSquare = 0.0f;
+
+    pcompActive.setCurrentAndTargetValue (0.0f);
+    pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
+    pcompMakeupDb.setCurrentAndTargetValue (0.0f);
+
+    limiter.reset();
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    tavone::forEachChunk (buffer, maxChunkSize, [this] (juce::AudioBuffer<float>& chunk) { processChunk (chunk); });
+}
+
+void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    for (int c = getTotalNumInputChannels(); c < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    // Before the first preparation nothing is sized: the audio passes untouched.
+    if (maxChunkSize == 0)
+        return;
+
+    if (bypassParam->load (std::memory_order_relaxed) > switchOnAbove)
+    {
+        limiter.reset();
+        return;
+    }
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    inputGain.setGainLinear (decibelsToGain (inputDbPerUnit * inGainParam->load (std::memory_order_relaxed)));
+    inputGain.process (context);
+
+    inputMeter.process (buffer);
+    cleanBuffer.makeCopyOf (buffer, true);
+
+    runPreSaturation (buffer);
+    runFixedVoicing (buffer);
+
+    const bool solo = satSoloParam->load (std::memory_order_relaxed) > switchOnAbove;
+    const bool soloed = runSaturationPath (buffer, solo);
+
+    if (! soloed)
+    {
+        lowBoostBuffer.makeCopyOf (buffer, true);
+        runLowStage (buffer);
+        runPresenciaStage (buffer);
+        joinLowBoost (buffer);
+        runMidHighStage (buffer);
+    }
+
+    runParallelCompressor (buffer);
+
+    if (buffer.getNumChannels() > 0)
+        limiter.processSamples (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
+                                numSamples);
+
+    outputGain.setGainLinear (decibelsToGain (outputDbPerUnit * outGainParam->load (std::memory_order_relaxed) + outputOffsetDb));
+    outputGain.process (context);
+
+    // A non-finite sample from the host (or a value too large for the filters) would otherwise stay in some
+    // state and silence the chain until the next preparation: mute this chunk and start again from silence.
+    if (hasNonFiniteState (buffer))
+    {
+        buffer.clear();
+        clearSignalState();
+    }
+
+    outputMeter.process (buffer);
+}
+
+bool TavoneBassAudioProcessor::hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // Any infinity or NaN has all exponent bits set; or-ing the exponents of a whole channel vectorises.
+    constexpr juce::uint32 exponentBits = 0x7f800000u;
+    juce::uint32 seen = 0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            seen |= ((bits & exponentBits) == exponentBits) ? 1u : 0u;
+        }
+    }
+
+    const auto finite = [] (float x) { return std::isfinite (x); };
+    return seen != 0 || ! finite (inputMeter.meanSquare) || ! finite (lowBoostCompressor.envelopeDb)
+        || ! finite (parallelCompressor.envelopeDb) || ! finite (presenceFastFollower.meanSquare)
+        || ! finite (presenceSlowFollower.meanSquare);
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffer)
+{
+    if (preSatOversampler == nullptr)
+        return;
+
+    auto block = oversamplerBlock (buffer, *preSatOversampler);
+    auto oversampled = preSatOversampler->processSamplesUp (block);
+
+    for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
+    {
+        float* samples = oversampled.getChannelPointer (c);
+        for (size_t i = 0; i < oversampled.getNumSamples(); ++i)
+        {
+            const float x = samples[i];
+            const float y = x > 0.0f ? x : preSatNegativeSlope * x;
+            samples[i] = std::tanh (y + preSatSquareAmount * y * y);
+        }
+    }
+
+    preSatOversampler->processSamplesDown (block);
+}
+
+void TavoneBassAudioProcessor::runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+    {
+        auto& lowBell = fixedLowBell[static_cast<size_t> (c)];
+        auto& upperBell = fixedUpperBell[static_cast<size_t> (c)];
+        float* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = upperBell.processSample (lowBell.processSample (samples[i]));
+    }
+}
+
+// Runs the parallel saturation path when its idle rule lets it. Returns true when the soloed path has replaced
+// the main signal, so that the tone section is skipped for this chunk.
+bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buffer, bool solo)
+{
+    const float mix = satMixParam->load (std::memory_order_relaxed);
+
+    if (solo || mix > 0.0f)
+    {
+        satIdleSeconds = 0.0;
+    }
+    else
+    {
+        satIdleSeconds += buffer.getNumSamples() / currentSampleRate;
+        if (satIdleSeconds > idleSecondsBeforeSkip)
+            return false;
+    }
+
+    const auto& voicing = static_cast<int> (satTypeParam->load (std::memory_order_relaxed)) == modernoVoicing
+                              ? modernoVoicingSettings : hardRockVoicing;
+    const bool moderno = &voicing == &modernoVoicingSettings;
+
+    satBuffer.makeCopyOf (cleanBuffer, true);
+    satBuffer.applyGain (satEntryGain);
+
+    const int numChannels = satBuffer.getNumChannels();
+    const int numSamples = satBuffer.getNumSamples();
+    const int filteredChannels = std::min (numChannels, 2);
+
+    if (numChannels > 0 && numSamples > 0)
+    {
+        juce::dsp::AudioBlock<float> block (satBuffer);
+        satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * satDriveParam->load (std::memory_order_relaxed)));
+        satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int c = 0; c < filteredChannels; ++c)
+        {
+            auto& highPass = satHighPass[static_cast<size_t> (c)];
+            auto& bell = satVoicingBell[static_cast<size_t> (c)];
+            bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
+
+            float* samples = satBuffer.getWritePointer (c);
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = bell.processSample (highPass.processSample (samples[i] * voicing.preGain));
+        }
+
+        if (satOversampler != nullptr)
+        {
+            auto shaped = oversamplerBlock (satBuffer, *satOversampler);
+            auto oversampled = satOversampler->processSamplesUp (shaped);
+
+            for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
+            {
+                float* samples = oversampled.getChannelPointer (c);
+                for (size_t i = 0; i < oversampled.getNumSamples(); ++i)
+                    samples[i] = moderno ? modernoCurve (samples[i]) : hardRockCurve (samples[i]);
+            }
+
+            satOversampler->processSamplesDown (shaped);
+        }
+
+        for (int c = 0; c < filteredChannels; ++c)
+        {
+            auto& shelf = satPostShelf[static_cast<size_t> (c)];
+            shelf.setParameters (voicing.shelfMode, voicing.shelfHz, voicing.shelfDb, voicing.shelfQ);
+
+            float* samples = satBuffer.getWritePointer (c);
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = shelf.processSample (samples[i]) * voicing.postGain;
+        }
+    }
+
+    if (solo)
+    {
+        for (int c = 0; c < buffer.getNumChannels() && numChannels > 0; ++c)
+            buffer.copyFrom (c, 0, satBuffer, std::min (c, numChannels - 1), 0, std::min (numSamples, buffer.getNumSamples()));
+        buffer.applyGain (satSoloGain);
+        return true;
+    }
+
+    juce::dsp::AudioBlock<float> block (satBuffer);
+    satMixGain.setGainLinear (satMixPerUnit * mix);
+    satMixGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    addSpreadingChannels (buffer, satBuffer);
+    return false;
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min ({ buffer.getNumChannels(), lowBoostBuffer.getNumChannels(), 2 });
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    lowSmoother.setTargetValue (lowParam->load (std::memory_order_relaxed));
+
+    float* main0 = buffer.getWritePointer (0);
+    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* boost0 = lowBoostBuffer.getWritePointer (0);
+    float* boost1 = numChannels > 1 ? lowBoostBuffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = lowSmoother.getNextValue();
+
+        const float cutDb = toneCutDb (v);
+        lowCutShelf[0].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
+        lowCutShelf[1].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
+        main0[i] = lowCutShelf[0].processSample (main0[i]);
+        if (main1 != nullptr)
+            main1[i] = lowCutShelf[1].processSample (main1[i]);
+
+        // The boost path starts from the signal before the cut shelf and keeps running at LOW <= 0.
+        const float y0 = lowBoostFilter[0].processSample (boost0[i]);
+        const float y1 = lowBoostFilter[1].processSample (boost1 != nullptr ? boost1[i] : boost0[i]);
+        const float g = lowBoostCompressor.computeGain (std::fmax (std::fabs (y0), std::fabs (y1)));
+
+        if (! tavone::dsp::sameValue (v, mappingCache.lowValue))
+        {
+            mappingCache.lowValue = v;
+            mappingCache.lowBoostGain = decibelsToGain (lowBoostDb (v));
+        }
+        const float boost = mappingCache.lowBoostGain;
+        const float level = v > 0.0f ? v / 10.0f : 0.0f;
+
+        boost0[i] = y0 * g * boost * level;
+        if (boost1 != nullptr)
+            boost1[i] = y1 * g * boost * level;
+    }
+}
+
+void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    presenciaSmoother.setTargetValue (presenciaParam->load (std::memory_order_relaxed));
+
+    float* main0 = buffer.getWritePointer (0);
+    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = presenciaSmoother.getNextValue();
+        const float x0 = main0[i];
+        const float x1 = main1 != nullptr ? main1[i] : x0;
+        float shelfDb;
+
+        if (v <= 0.0f)
+        {
+            shelfDb = toneCutDb (v);
+            presenceFastFollower.meanSquare = 0.0f;
+            presenceSlowFollower.meanSquare = 0.0f;
+        }
+        else
+        {
+            // The probe shelves model the fully boosted signal; a transient above its running level pulls the
+            // boost back by its excess in dB, up to the ceiling for this setting.
+            const float boostDb = toneDbPerUnit * std::fmin (v, 10.0f);
+            presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ);
+            presenceProbeShelf[1].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ);
+            const float p0 = presenceProbeShelf[0].processSample (x0);
+            const float p1 = presenceProbeShelf[1].processSample (x1);
+            const float peak = std::fmax (std::fabs (p0), std::fabs (p1));
+            presenceFastFollower.process (peak * peak);
+            presenceSlowFollower.process (peak * peak);
+
+            const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
+            const float reductionDb = excessDb < 0.0f ? 0.0f : std::fmin (presenceMaxReductionDb (v), excessDb);
+            shelfDb = boostDb - reductionDb;
+        }
+
+        presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ);
+        presenceShelf[1].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ);
+        main0[i] = presenceShelf[0].processSample (x0);
+        if (main1 != nullptr)
+            main1[i] = presenceShelf[1].processSample (x1);
+    }
+}
+
+void TavoneBassAudioProcessor::joinLowBoost (juce::AudioBuffer<float>& buffer) noexcept
+{
+    addSpreadingChannels (buffer, lowBoostBuffer);
+}
+
+void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
+    highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float midDb = toneDbPerUnit * midSmoother.getNextValue();
+        const float highDb = toneDbPerUnit * highSmoother.getNextValue();
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            midBell[c].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ);
+            highBell[c].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float& sample = buffer.getWritePointer (c)[i];
+            sample = highBell[static_cast<size_t> (c)].processSample (midBell[static_cast<size_t> (c)].processSample (sample));
+        }
+    }
+}
+
+//==============================================================================================================
+void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const float p = pcompMixParam->load (std::memory_order_relaxed);
+    const float amount = juce::jlimit (0.0f, 1.0f, (p - 0.1f) / 9.9f);
+    const bool on = p >= pcompOnFrom;
+
+    if (on)
+    {
+        pcompIdleSeconds = 0.0;
+    }
+    else
+    {
+        pcompIdleSeconds += buffer.getNumSamples() / currentSampleRate;
+        if (pcompIdleSeconds > idleSecondsBeforeSkip)
+        {
+            parallelCompressor.envelopeDb = 0.0f;
+            pcompActive.setCurrentAndTargetValue (0.0f);
+            pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
+            pcompMakeupDb.setCurrentAndTargetValue (0.0f);
+            return;
+        }
+    }
+
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    pcompThresholdDb.setTargetValue (pcompRestThresholdDb - pcompThresholdRangeDb * amount);
+    pcompMakeupDb.setTargetValue (pcompMaxMakeupDb * amount);
+    pcompActive.setTargetValue (on ? 1.0f : 0.0f);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float act = pcompActive.getNextValue();
+        parallelCompressor.thresholdDb = pcompThresholdDb.getNextValue();
+
+        const float makeupDb = pcompMakeupDb.getNextValue();
+        if (! tavone::dsp::sameValue (makeupDb, mappingCache.makeupDb))
+        {
+            mappingCache.makeupDb = makeupDb;
+            mappingCache.makeupGain = decibelsToGain (makeupDb);
+        }
+
+        const float mk = mappingCache.makeupGain;
+        const float g = parallelCompressor.computeGain (channelPeak (left, right, i));
+
+        left[i] += act * (left[i] * g * mk - left[i]);
+        if (right != nullptr)
+            right[i] += act * (right[i] * g * mk - right[i]);
+    }
+}
+
+//==============================================================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TavoneBassAudioProcessor();
+}

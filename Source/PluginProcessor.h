@@ -1,0 +1,149 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/LookaheadPeakLimiter.h"
+#include "dsp/RbjBiquad.h"
+#include "dsp/RmsClipFollower.h"
+#include "dsp/SoftKneeCompressor.h"
+#include "dsp/SvfEqBand.h"
+#include "dsp/ThreePoleFilter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// Parameter IDs, in the host's order. They are also the keys of the saved state and of the editor's controls.
+namespace ParamIDs
+{
+inline constexpr const char* inGain = "IN_GAIN";
+inline constexpr const char* outGain = "OUT_GAIN";
+inline constexpr const char* low = "LOW";
+inline constexpr const char* presencia = "PRESENCIA";
+inline constexpr const char* mid = "MID";
+inline constexpr const char* high = "HIGH";
+inline constexpr const char* satType = "SAT_TYPE";
+inline constexpr const char* satDrive = "SAT_DRIVE";
+inline constexpr const char* satMix = "SAT_MIX";
+inline constexpr const char* satSolo = "SAT_SOLO";
+inline constexpr const char* pcompMix = "PCOMP_MIX";
+inline constexpr const char* bypass = "BYPASS";
+} // namespace ParamIDs
+
+class TavoneBassAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    TavoneBassAudioProcessor();
+    ~TavoneBassAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    using SvfEqBand = tavone::dsp::SvfEqBand;
+    using RbjBiquad = tavone::dsp::RbjBiquad;
+    using Oversampler = juce::dsp::Oversampling<float>;
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    std::atomic<float>* inGainParam = nullptr;
+    std::atomic<float>* outGainParam = nullptr;
+    std::atomic<float>* lowParam = nullptr;
+    std::atomic<float>* presenciaParam = nullptr;
+    std::atomic<float>* midParam = nullptr;
+    std::atomic<float>* highParam = nullptr;
+    std::atomic<float>* satTypeParam = nullptr;
+    std::atomic<float>* satDriveParam = nullptr;
+    std::atomic<float>* satMixParam = nullptr;
+    std::atomic<float>* satSoloParam = nullptr;
+    std::atomic<float>* pcompMixParam = nullptr;
+    std::atomic<float>* bypassParam = nullptr;
+
+    int maxChunkSize = 0;
+    double currentSampleRate = 44100.0;
+
+public:
+    // The four values the editor shows: level and clip flag after the input gain and after the output gain.
+    tavone::dsp::RmsClipFollower inputMeter;
+    tavone::dsp::RmsClipFollower outputMeter;
+
+private:
+    juce::dsp::Gain<float> inputGain;
+    std::unique_ptr<Oversampler> preSatOversampler;
+    juce::dsp::Gain<float> outputGain;
+    std::array<SvfEqBand, 2> fixedLowBell;
+    std::array<SvfEqBand, 2> fixedUpperBell;
+    std::array<RbjBiquad, 2> lowCutShelf;
+    std::array<tavone::dsp::ThreePoleFilter, 2> lowBoostFilter;
+    tavone::dsp::SoftKneeCompressor lowBoostCompressor;
+    LinearSmoother lowSmoother;
+    juce::AudioBuffer<float> lowBoostBuffer;
+    std::array<SvfEqBand, 2> presenceShelf;
+    std::array<SvfEqBand, 2> presenceProbeShelf;
+    tavone::dsp::EnvelopeFollower presenceFastFollower;
+    tavone::dsp::EnvelopeFollower presenceSlowFollower;
+    LinearSmoother presenciaSmoother;
+    std::array<SvfEqBand, 2> midBell;
+    std::array<SvfEqBand, 2> highBell;
+    LinearSmoother midSmoother;
+    LinearSmoother highSmoother;
+    std::unique_ptr<Oversampler> satOversampler;
+    juce::dsp::Gain<float> satDriveGain;
+    juce::dsp::Gain<float> satMixGain;
+    double satIdleSeconds = 0.0;
+    double pcompIdleSeconds = 0.0;
+    juce::AudioBuffer<float> satBuffer;
+    juce::AudioBuffer<float> cleanBuffer;
+    std::array<juce::dsp::IIR::Filter<float>, 2> satHighPass;
+    std::array<SvfEqBand, 2> satVoicingBell;
+    std::array<SvfEqBand, 2> satPostShelf;
+    tavone::dsp::LookaheadPeakLimiter limiter;
+    tavone::dsp::SoftKneeCompressor parallelCompressor;
+    LinearSmoother pcompActive;
+    LinearSmoother pcompThresholdDb { -14.0f };
+    LinearSmoother pcompMakeupDb;
+
+    // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
+    // mapping gave for the input beside it, so skipping the call leaves every sample as it was.
+    struct
+    {
+        float lowValue = 0.0f, lowBoostGain = 1.0f;
+        float makeupDb = 0.0f, makeupGain = 1.0f;
+    } mappingCache;
+
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    void clearSignalState();
+    bool hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void runPreSaturation (juce::AudioBuffer<float>& buffer);
+    void runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept;
+    bool runSaturationPath (juce::AudioBuffer<float>& buffer, bool solo);
+    void runLowStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void runPresenciaStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void joinLowBoost (juce::AudioBuffer<float>& buffer) noexcept;
+    void runMidHighStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoneBassAudioProcessor)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+
+// Level and time-constant conversions shared by every unit of the chain. Levels floor at -100 dB: a gain of
+// -100 dB or less is silence, and silence reads as -100 dB.
+namespace tavone::dsp
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr float minusInfinityDb = -100.0f;
+
+inline float decibelsToGain (float db) noexcept
+{
+    return db > minusInfinityDb ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+inline float gainToDecibels (float gain) noexcept
+{
+    return gain > 0.0f ? std::fmax (minusInfinityDb, 20.0f * std::log10 (gain)) : minusInfinityDb;
+}
+
+// One-pole coefficient that covers 1 - 1/e of a step in `seconds`, in single precision.
+inline float onePoleCoefficient (float seconds, float sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * sampleRate));
+}
+
+// Exact comparison for design caches: a value that differs in its last bit must count as a change.
+inline bool sameValue (float a, float b) noexcept
+{
+    return std::equal_to<float>() (a, b);
+}
+} // namespace tavone::dsp

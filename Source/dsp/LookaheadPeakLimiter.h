@@ -1,0 +1,141 @@
+#pragma once
+
+#include "DspMath.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tavone::dsp
+{
+// A stereo-linked peak limiter that looks ahead by delaying the audio L - 1 samples. The gain follows the
+// minimum required gain over the last L samples, smoothed by a moving average of the same length, so it has
+// ramped down to what a loud sample needs exactly when that sample leaves the delay. Further reduction is
+// instant; recovery is a one-pole release. Amortised constant work per sample.
+struct LookaheadPeakLimiter
+{
+    float ceiling = 0.891250908f;
+    int lookahead = 2;
+    float releaseCoeff = 0.001f;
+    float gain = 1.0f;
+    std::vector<float> delayLine0;
+    std::vector<float> delayLine1;
+    int writeIndex = 0;
+    std::vector<std::int64_t> minTimes;
+    std::vector<float> minValues;
+    int minHead = 0;
+    int minCount = 0;
+    std::int64_t sampleCounter = 0;
+    std::vector<float> avgRing;
+    int avgIndex = 0;
+    double avgSum = 0.0;
+
+    static constexpr double lookaheadSeconds = 0.0015;
+    static constexpr int shortestLookahead = 3;
+    static constexpr int lookaheadBelowShortest = 2;
+    static constexpr float ceilingDb = -1.0f;
+    static constexpr float releaseSeconds = 0.1f;
+
+    // Sizes every vector for `sampleRate` (allocates) and resets.
+    void prepare (double sampleRate)
+    {
+        ceiling = std::pow (10.0f, ceilingDb / 20.0f);
+        lookahead = static_cast<int> (std::lround (lookaheadSeconds * sampleRate));
+        if (lookahead < shortestLookahead)
+            lookahead = lookaheadBelowShortest;
+
+        const auto length = static_cast<size_t> (lookahead);
+        delayLine0.assign (length, 0.0f);
+        delayLine1.assign (length, 0.0f);
+        minTimes.assign (length + 1, 0);
+        minValues.assign (length + 1, 1.0f);
+        avgRing.assign (length, 1.0f);
+        releaseCoeff = onePoleCoefficient (releaseSeconds, static_cast<float> (sampleRate));
+        reset();
+    }
+
+    // Restarts with unity gain and empty delay lines; sizes and settings stay.
+    void reset() noexcept
+    {
+        std::fill (delayLine0.begin(), delayLine0.end(), 0.0f);
+        std::fill (delayLine1.begin(), delayLine1.end(), 0.0f);
+        std::fill (minValues.begin(), minValues.end(), 1.0f);
+        std::fill (minTimes.begin(), minTimes.end(), 0);
+        minHead = 0;
+        minCount = 0;
+        sampleCounter = 0;
+        std::fill (avgRing.begin(), avgRing.end(), 1.0f);
+        avgIndex = 0;
+        avgSum = static_cast<double> (lookahead);
+        gain = 1.0f;
+        writeIndex = 0;
+    }
+
+    // Processes channel 0 and, when `channel1` is not null, channel 1 in place.
+    void processSamples (float* channel0, float* channel1, int numSamples) noexcept
+    {
+        const int capacity = lookahead + 1;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x0 = channel0[i];
+            const float x1 = channel1 != nullptr ? channel1[i] : x0;
+
+            const float peak = std::fmax (std::fabs (x0), std::fabs (x1));
+            const float required = peak > ceiling ? ceiling / peak : 1.0f;
+
+            while (minCount > 0 && minValues[index (minHead + minCount - 1, capacity)] >= required)
+                --minCount;
+
+            const auto back = index (minHead + minCount, capacity);
+            minValues[back] = required;
+            minTimes[back] = sampleCounter;
+            ++minCount;
+
+            while (minTimes[static_cast<size_t> (minHead)] <= sampleCounter - lookahead)
+            {
+                minHead = static_cast<int> (index (minHead + 1, capacity));
+                --minCount;
+            }
+
+            const float windowMinimum = minValues[static_cast<size_t> (minHead)];
+            ++sampleCounter;
+
+            avgSum += static_cast<double> (windowMinimum) - static_cast<double> (avgRing[static_cast<size_t> (avgIndex)]);
+            avgRing[static_cast<size_t> (avgIndex)] = windowMinimum;
+
+            if (++avgIndex == lookahead)
+            {
+                avgIndex = 0;
+                avgSum = 0.0;
+                for (const auto value : avgRing)
+                    avgSum += static_cast<double> (value);
+            }
+
+            const auto average = static_cast<float> (avgSum / static_cast<double> (lookahead));
+            gain = gain > average ? average : gain + (average - gain) * releaseCoeff;
+
+            const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
+            const auto write = static_cast<size_t> (writeIndex);
+            const auto read = static_cast<size_t> (next);
+
+            delayLine0[write] = x0;
+            channel0[i] = delayLine0[read] * gain;
+
+            if (channel1 != nullptr)
+            {
+                delayLine1[write] = x1;
+                channel1[i] = delayLine1[read] * gain;
+            }
+
+            writeIndex = next;
+        }
+    }
+
+private:
+    // Ring positions never reach twice the capacity, so one subtraction wraps them.
+    static size_t index (int position, int capacity) noexcept
+    {
+        return static_cast<size_t> (position < capacity ? position : position - capacity);
+    }
+};
+} // namespace tavone::dsp

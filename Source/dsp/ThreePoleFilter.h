@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace tavone::dsp
+{
+// A mono third-order filter: a second-order state-variable section followed by a first-order section at the
+// same cut-off. As a low-pass it is -6.02 dB at the cut-off (-3 dB from each section) and falls 18 dB per
+// octave. Designs allocate a coefficient object, so they belong to preparation.
+struct ThreePoleFilter
+{
+    enum Mode : int { lowPass = 0, highPass = 1 };
+
+    double sampleRate = 44100.0;
+    float cutoff = 150.0f;
+    int mode = lowPass;
+    juce::dsp::StateVariableTPTFilter<float> svf;
+    juce::dsp::IIR::Filter<float> firstOrder;
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate = spec.sampleRate;
+        svf.prepare ({ sampleRate, spec.maximumBlockSize, 1 });
+        firstOrder.reset();
+        designFirstOrder();
+    }
+
+    void setMode (int newMode)
+    {
+        mode = newMode;
+        svf.setType (mode == lowPass ? juce::dsp::StateVariableTPTFilterType::lowpass
+                                     : juce::dsp::StateVariableTPTFilterType::highpass);
+        designFirstOrder();
+    }
+
+    void setCutoffFrequency (float newCutoff)
+    {
+        cutoff = newCutoff;
+        svf.setCutoffFrequency (cutoff);
+        designFirstOrder();
+    }
+
+    void reset() noexcept
+    {
+        svf.reset();
+        firstOrder.reset();
+    }
+
+    float processSample (float x) noexcept
+    {
+        return firstOrder.processSample (svf.processSample (0, x));
+    }
+
+private:
+    void designFirstOrder()
+    {
+        const float n = std::tan (juce::MathConstants<float>::pi * cutoff / static_cast<float> (sampleRate));
+        firstOrder.coefficients = mode == lowPass
+            ? new juce::dsp::IIR::Coefficients<float> (n, n, n + 1.0f, n - 1.0f)
+            : new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);
+    }
+};
+} // namespace tavone::dsp

@@ -1,0 +1,540 @@
+#include "support/AllocationCounter.h"
+#include "support/ChainHarness.h"
+#include "support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+using testsupport::Channels;
+using testsupport::ChainHarness;
+using Complex = std::complex<double>;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double quiet = 0.001;   // -60 dBFS: every nonlinear stage is at its small-signal slope
+const double outputStageGain = std::pow (10.0, -2.0 / 20.0);
+constexpr float limiterCeiling = 0.891250908f;
+
+// Small-signal responses of the fixed stages, from their designs.
+Complex mainPath (double f)
+{
+    const double preSaturationFundamental = (1.0 + 1.3) / 2.0;   // slope 1 above zero, 1.3 below
+    return preSaturationFundamental * testsupport::svfBand (1, 60.0, 1.5, 0.1, rate, f)
+         * testsupport::svfBand (1, 3320.0, -0.7, 1.0, rate, f);
+}
+
+Complex satHighPass (double f)
+{
+    const double n = std::tan (testsupport::pi * 300.0 / rate);
+    const auto zInverse = std::exp (Complex (0.0, -2.0 * testsupport::pi * f / rate));
+    return (1.0 - zInverse) / ((n + 1.0) + (n - 1.0) * zInverse);
+}
+
+Complex saturationBranch (bool moderno, double f, double driveDb = 0.0)
+{
+    const double entry = std::pow (10.0, 0.3) * std::pow (10.0, driveDb / 20.0);
+    if (moderno)
+        return entry * satHighPass (f) * testsupport::svfBand (1, 1800.0, 4.0, 1.0, rate, f) * (1.4 * 1.7 * 1.15)
+             * testsupport::svfBand (2, 3000.0, 2.0, 0.7071, rate, f) * std::pow (10.0, -1.05);
+
+    return entry * std::pow (10.0, 0.15) * satHighPass (f) * testsupport::svfBand (1, 300.0, 2.5, 0.8, rate, f)
+         * ((1.0 + 0.94 * 0.8) / 2.0) * testsupport::svfBand (2, 5000.0, -3.0, 0.7071, rate, f) * std::pow (10.0, -0.75);
+}
+
+Complex threePoleLowPass (double f)
+{
+    const auto s = testsupport::warpedS (150.0, rate, f);
+    return 1.0 / ((s * s + std::sqrt (2.0) * s + 1.0) * (s + 1.0));
+}
+
+// Level in dB, relative to `amplitude`, of the fundamental that leaves the chain for a sine at `f`.
+double chainGainDb (ChainHarness& chain, double f, double amplitude = quiet)
+{
+    const auto out = chain.processMono (testsupport::sine (f, rate, static_cast<size_t> (rate), amplitude));
+    return testsupport::toDb (testsupport::amplitudeAt (out[0], f, rate, static_cast<size_t> (rate / 2)) / amplitude);
+}
+
+std::vector<float> noise (size_t length, float amplitude, unsigned seed = 1)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    std::vector<float> signal (length);
+    for (auto& x : signal)
+        x = uniform (random);
+    return signal;
+}
+
+double rms (const std::vector<float>& signal, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double> (signal[i]) * signal[i];
+    return std::sqrt (sum / static_cast<double> (to - from));
+}
+
+bool allFinite (const Channels& channels)
+{
+    for (const auto& channel : channels)
+        for (float x : channel)
+            if (! std::isfinite (x))
+                return false;
+    return true;
+}
+} // namespace
+
+//==============================================================================================================
+TEST (Chain, DefaultsGiveTheFixedStagesGain)
+{
+    for (double f : { 80.0, 440.0, 1000.0, 3320.0, 8000.0 })
+    {
+        ChainHarness chain;
+        EXPECT_NEAR (chainGainDb (chain, f), testsupport::toDb (std::abs (mainPath (f)) * outputStageGain), 0.03) << f << " Hz";
+    }
+}
+
+TEST (Chain, ReportsItsLatencyAndOutputLinesUpWithIt)
+{
+    ChainHarness chain;
+    const int latency = chain.processor.getLatencySamples();
+    EXPECT_EQ (latency, 72 - 1 + static_cast<int> (std::lround (juce::dsp::Oversampling<float> (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false).getLatencyInSamples())));
+
+    const auto input = noise (48000, 0.01f);
+    const auto output = chain.processMono (input)[0];
+
+    int bestLag = -1;
+    double best = 0.0;
+    for (int lag = 0; lag < 400; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 4800; i + static_cast<size_t> (lag) < output.size(); ++i)
+            sum += static_cast<double> (input[i]) * output[i + static_cast<size_t> (lag)];
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    EXPECT_NEAR (bestLag, latency, 1);
+}
+
+TEST (Chain, LatencyIsReportedOnlyWhenItChanges)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        int latencyChanges = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyChanges += details.latencyChanged ? 1 : 0;
+        }
+    } listener;
+
+    TavoneBassAudioProcessor processor;
+    processor.addListener (&listener);
+    processor.prepareToPlay (44100.0, 256);
+    const int at44 = processor.getLatencySamples();
+    processor.prepareToPlay (44100.0, 256);
+    processor.prepareToPlay (44100.0, 1024);
+    EXPECT_EQ (listener.latencyChanges, 1);
+    EXPECT_EQ (processor.getLatencySamples(), at44);
+
+    processor.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (listener.latencyChanges, 2);
+    EXPECT_EQ (processor.getLatencySamples(), at44 + (144 - 66));
+    processor.removeListener (&listener);
+}
+
+//==============================================================================================================
+TEST (Chain, BypassPassesAudioUntouchedAndFreezesTheMeters)
+{
+    ChainHarness chain;
+    chain.processMono (noise (24000, 0.5f));
+    const float inLevel = chain.processor.inputMeter.levelDb.load();
+    const float outLevel = chain.processor.outputMeter.levelDb.load();
+
+    chain.set ("BYPASS", 1.0f);
+    const Channels input { noise (5000, 0.9f, 2), noise (5000, 0.9f, 3) };
+    EXPECT_EQ (chain.process (input), input);
+    EXPECT_EQ (chain.processor.inputMeter.levelDb.load(), inLevel);
+    EXPECT_EQ (chain.processor.outputMeter.levelDb.load(), outLevel);
+
+    // Leaving bypass starts the limiter afresh: its delay line is empty for lookahead - 1 samples.
+    chain.set ("BYPASS", 0.0f);
+    const auto after = chain.processMono (std::vector<float> (512, 0.5f));
+    for (size_t i = 0; i < 71; ++i)
+        ASSERT_EQ (after[0][i], 0.0f) << i;
+    EXPECT_NE (after[0][71], 0.0f);
+}
+
+TEST (Chain, NothingAboveTheCeilingLeavesTheLimiter)
+{
+    const std::vector<std::pair<const char*, float>> settings[] = {
+        { { "IN_GAIN", 10.0f } },
+        { { "IN_GAIN", 10.0f }, { "SAT_DRIVE", 10.0f }, { "SAT_MIX", 10.0f }, { "LOW", 10.0f }, { "PRESENCIA", 10.0f },
+          { "MID", 10.0f }, { "HIGH", 10.0f } },
+        { { "IN_GAIN", 10.0f }, { "SAT_DRIVE", 10.0f }, { "SAT_SOLO", 1.0f }, { "SAT_TYPE", 1.0f }, { "PCOMP_MIX", 10.0f } },
+        { { "LOW", 10.0f }, { "MID", 10.0f }, { "PCOMP_MIX", 10.0f }, { "OUT_GAIN", 7.0f } },
+        { { "IN_GAIN", -10.0f }, { "HIGH", 10.0f }, { "SAT_MIX", 10.0f }, { "SAT_TYPE", 1.0f }, { "OUT_GAIN", -10.0f } },
+    };
+
+    for (const auto& setting : settings)
+    {
+        ChainHarness chain;
+        float outGain = 0.0f;
+        for (auto [id, value] : setting)
+        {
+            chain.set (id, value);
+            if (juce::String (id) == "OUT_GAIN")
+                outGain = value;
+        }
+
+        std::vector<float> input = noise (48000, 1.0f, 5);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] += 0.8f * std::sin (2.0f * 3.14159265f * 55.0f * static_cast<float> (i) / 48000.0f);
+
+        const auto output = chain.process ({ input, noise (48000, 1.5f, 6) });
+        const float bound = limiterCeiling * std::pow (10.0f, (1.2f * outGain - 2.0f) / 20.0f) * (1.0f + 1.0e-5f);
+        float loudest = 0.0f;
+        for (const auto& channel : output)
+            for (float x : channel)
+                loudest = std::fmax (loudest, std::fabs (x));
+        EXPECT_LE (loudest, bound) << setting.size() << " settings, first " << setting.front().first;
+        EXPECT_GT (loudest, 0.5f * bound);
+    }
+}
+
+//==============================================================================================================
+TEST (Chain, SaturationMixAddsTheVoicingBranchOnTopOfTheMainSignal)
+{
+    for (bool moderno : { false, true })
+        for (double f : { 200.0, 1000.0, 2500.0 })
+        {
+            ChainHarness chain;
+            chain.set ("SAT_MIX", 10.0f);
+            chain.set ("SAT_TYPE", moderno ? 1.0f : 0.0f);
+            const double expected = testsupport::toDb (std::abs (mainPath (f) + saturationBranch (moderno, f)) * outputStageGain);
+            EXPECT_NEAR (chainGainDb (chain, f), expected, 0.03) << (moderno ? "Moderno " : "Hard Rock ") << f << " Hz";
+        }
+
+    ChainHarness half;
+    half.set ("SAT_MIX", 5.0f);
+    EXPECT_NEAR (chainGainDb (half, 1000.0),
+                 testsupport::toDb (std::abs (mainPath (1000.0) + 0.5 * saturationBranch (false, 1000.0)) * outputStageGain), 0.03);
+}
+
+TEST (Chain, SoloReplacesTheSignalSkipsTheToneSectionAndAddsThreeDb)
+{
+    const double soloGain = std::pow (10.0, 0.15);
+    for (double driveDb : { 0.0, 12.0 })
+    {
+        ChainHarness chain;
+        chain.set ("SAT_SOLO", 1.0f);
+        chain.set ("SAT_DRIVE", static_cast<float> (driveDb / 2.4));
+        chain.set ("LOW", 10.0f);
+        chain.set ("MID", -10.0f);
+        chain.set ("PRESENCIA", -10.0f);
+        const double expected = testsupport::toDb (std::abs (saturationBranch (false, 700.0, driveDb)) * soloGain * outputStageGain);
+        EXPECT_NEAR (chainGainDb (chain, 700.0), expected, 0.03) << "drive " << driveDb << " dB";
+    }
+}
+
+TEST (Chain, VoicingSwitchesAtTheNextChunk)
+{
+    ChainHarness chain;
+    chain.set ("SAT_SOLO", 1.0f);
+    const double f = 1000.0;
+    const double soloAndOutput = std::pow (10.0, 0.15) * outputStageGain;
+
+    EXPECT_NEAR (chainGainDb (chain, f), testsupport::toDb (std::abs (saturationBranch (false, f)) * soloAndOutput), 0.03);
+    chain.set ("SAT_TYPE", 1.0f);
+    EXPECT_NEAR (chainGainDb (chain, f), testsupport::toDb (std::abs (saturationBranch (true, f)) * soloAndOutput), 0.03);
+}
+
+TEST (Chain, AnIdleSaturationPathStopsAfterTwoSecondsAndFadesBackIn)
+{
+    // Two seconds after SAT_MIX went to 0 the path stops and holds its filter states. Resumed over silence, a
+    // held state still rings; a path that kept running has long decayed.
+    const auto resumeOverSilence = [] (double idleSeconds)
+    {
+        ChainHarness chain;
+        const auto loud = static_cast<size_t> (idleSeconds * rate);
+        chain.processMono (testsupport::sine (220.0, rate, loud, 0.5));
+        chain.processMono (std::vector<float> (24000, 0.0f));
+        chain.set ("SAT_MIX", 10.0f);
+        const auto out = chain.processMono (std::vector<float> (2048, 0.0f));
+        return rms (out[0], 0, out[0].size());
+    };
+
+    EXPECT_GT (resumeOverSilence (2.0), 1.0e-4);   // idle for 2.5 s in all: held
+    EXPECT_LT (resumeOverSilence (1.0), 1.0e-7);   // idle for 1.5 s: still running through the silence
+
+    // After the idle stop, raising SAT_MIX fades the branch in over 0.02 s: compare with a chain that never mixed.
+    const auto input = testsupport::sine (1000.0, rate, 3 * 48000 + 4096, 0.001);
+    const std::vector<float> head (input.begin(), input.begin() + 3 * 48000), tail (input.begin() + 3 * 48000, input.end());
+    ChainHarness fading, dry;
+    fading.processMono (head);
+    dry.processMono (head);
+    fading.set ("SAT_MIX", 10.0f);
+    const auto withBranch = fading.processMono (tail)[0];
+    const auto without = dry.processMono (tail)[0];
+
+    std::vector<float> branch (withBranch.size());
+    for (size_t i = 0; i < branch.size(); ++i)
+        branch[i] = withBranch[i] - without[i];
+
+    const double branchLevel = std::abs (saturationBranch (false, 1000.0)) * quiet * outputStageGain / std::sqrt (2.0);
+    EXPECT_LT (rms (branch, 0, 200), 0.2 * branchLevel);
+    // The ramp starts with the chunk and reaches the output through the limiter's 71-sample delay.
+    EXPECT_NEAR (rms (branch, 71 + 440 - 48, 71 + 440 + 48) / branchLevel, 0.5, 0.05);
+    EXPECT_NEAR (rms (branch, 2000, 2000 + 1920) / branchLevel, 1.0, 0.01);   // whole periods
+}
+
+//==============================================================================================================
+TEST (Chain, ParallelCompressionFollowsThresholdAndMakeup)
+{
+    // A DC input reaches the compressor as tanh(x + 0.15 x^2): the pre-saturation is the only stage in front
+    // of it that changes a constant.
+    const auto settledGainDb = [] (float pcompMix, float levelAtCompressorDb)
+    {
+        const double d = std::pow (10.0, levelAtCompressorDb / 20.0);
+        const double x = (-1.0 + std::sqrt (1.0 + 0.6 * std::atanh (d))) / 0.3;
+        ChainHarness chain;
+        chain.set ("PCOMP_MIX", pcompMix);
+        const auto out = chain.processMono (std::vector<float> (48000, static_cast<float> (x)));
+        return testsupport::toDb (out[0].back() / (d * outputStageGain));
+    };
+
+    EXPECT_NEAR (settledGainDb (0.0f, -12.5f), 0.0, 0.01);                        // dry
+    EXPECT_NEAR (settledGainDb (0.1f, -12.5f), 1.5 * (1.0 / 6.0 - 1.0), 0.01);    // threshold -14, top of the knee
+    EXPECT_NEAR (settledGainDb (0.1f, -15.5f), 0.0, 0.01);                        // below the knee
+    EXPECT_NEAR (settledGainDb (10.0f, -18.0f), 6.0 * (1.0 / 6.0 - 1.0) + 9.0, 0.01);  // threshold -24, +9 dB
+}
+
+//==============================================================================================================
+TEST (Chain, ToneControlsAtTheirExtremes)
+{
+    struct ToneCase
+    {
+        const char* id;
+        float value;
+        double frequency;
+        double expectedDb;
+    };
+
+    const double lowBoostAt50 = testsupport::toDb (std::abs (1.0 + std::pow (10.0, 15.0 / 20.0) * threePoleLowPass (50.0)));
+    const double lowHalfBoostAt50 = testsupport::toDb (std::abs (1.0 + std::pow (10.0, 8.0 / 20.0) * 0.5 * threePoleLowPass (50.0)));
+    const ToneCase cases[] = {
+        { "MID", 10.0f, 300.0, 15.0 },
+        { "MID", -10.0f, 300.0, -15.0 },
+        { "HIGH", -10.0f, 900.0, -15.0 },
+        { "HIGH", 10.0f, 900.0, 15.0 },
+        { "LOW", -10.0f, 150.0, -7.5 },   // cookbook shelf: half its gain at the corner
+        { "LOW", 10.0f, 50.0, lowBoostAt50 },
+        { "LOW", 5.0f, 50.0, lowHalfBoostAt50 },
+        { "PRESENCIA", -10.0f, 300.0, testsupport::svfBandDb (2, 300.0, -15.0, 0.7071, rate, 300.0) },
+        { "PRESENCIA", -10.0f, 8000.0, testsupport::svfBandDb (2, 300.0, -15.0, 0.7071, rate, 8000.0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChainHarness flat, turned;
+        turned.set (c.id, c.value);
+        EXPECT_NEAR (chainGainDb (turned, c.frequency) - chainGainDb (flat, c.frequency), c.expectedDb, 0.05)
+            << c.id << " " << c.value << " at " << c.frequency << " Hz";
+    }
+}
+
+TEST (Chain, PresenciaPullsItsBoostBackOnTransients)
+{
+    std::vector<float> burst (static_cast<size_t> (2.5 * rate), 0.0f);
+    const auto sine = testsupport::sine (3000.0, rate, static_cast<size_t> (2.0 * rate), 0.005);
+    std::copy (sine.begin(), sine.end(), burst.begin() + 24000);
+
+    ChainHarness flat, boosted;
+    boosted.set ("PRESENCIA", 10.0f);
+    const auto reference = flat.processMono (burst)[0];
+    const auto output = boosted.processMono (burst)[0];
+    const size_t onset = 24000 + static_cast<size_t> (boosted.processor.getLatencySamples());
+
+    const auto gainDb = [&] (size_t from, size_t to) { return testsupport::toDb (rms (output, from, to) / rms (reference, from, to)); };
+    const double steadyShelf = testsupport::svfBandDb (2, 300.0, 15.0, 0.7071, rate, 3000.0);
+
+    EXPECT_NEAR (gainDb (onset + 480, onset + 1920), steadyShelf - 9.0, 0.5);    // the full 9 dB pulled back
+
+    // On a steady sine the slow follower settles at the mean square, the fast one (attack ten times quicker
+    // than its release) above it; their gap is the reduction that remains.
+    const auto fastFollowerLevel = []
+    {
+        const double attack = 1.0 - std::exp (-1.0 / (0.01 * rate)), release = 1.0 - std::exp (-1.0 / (0.1 * rate));
+        double low = 0.0, high = 1.0;
+        for (int iteration = 0; iteration < 60; ++iteration)
+        {
+            const double m = (low + high) / 2.0;
+            double rise = 0.0, fall = 0.0;
+            for (int k = 0; k < 16; ++k)   // a 3 kHz sine has 16 samples per period at 48 kHz
+            {
+                const double u = std::pow (std::sin (2.0 * testsupport::pi * k / 16.0 + 0.3), 2.0);
+                rise += std::max (u - m, 0.0);
+                fall += std::max (m - u, 0.0);
+            }
+            (attack * rise > release * fall ? low : high) = m;
+        }
+        return low;
+    };
+    const double remainingReductionDb = 10.0 * std::log10 (fastFollowerLevel() / 0.5);
+    EXPECT_NEAR (gainDb (onset + 84000, onset + 93600),
+                 testsupport::svfBandDb (2, 300.0, 15.0 - remainingReductionDb, 0.7071, rate, 3000.0), 0.5);
+    for (size_t from = onset; from + 480 < onset + 93600; from += 480)
+        ASSERT_GE (gainDb (from, from + 480), steadyShelf - 9.5) << from;
+}
+
+//==============================================================================================================
+TEST (Chain, ResultsDoNotDependOnTheHostBlockSize)
+{
+    const Channels input { noise (30000, 0.7f, 8), noise (30000, 0.7f, 9) };
+    const auto render = [&] (int hostBlock)
+    {
+        ChainHarness chain (48000.0, 512);
+        chain.set ("SAT_MIX", 6.0f);
+        chain.set ("SAT_DRIVE", 4.0f);
+        chain.set ("PRESENCIA", 4.0f);
+        chain.set ("LOW", 3.0f);
+        chain.set ("PCOMP_MIX", 5.0f);
+        return chain.process (input, hostBlock);
+    };
+
+    const auto reference = render (512);
+    for (int hostBlock : { 1, 7, 64, 333, 1300, 4096 })
+        EXPECT_EQ (render (hostBlock), reference) << hostBlock;
+}
+
+TEST (Chain, MonoMatchesEachChannelOfIdenticalStereo)
+{
+    const auto signal = noise (20000, 0.6f, 10);
+    ChainHarness mono (48000.0, 512, 1), stereo;
+    for (auto* chain : { &mono, &stereo })
+    {
+        chain->set ("SAT_MIX", 7.0f);
+        chain->set ("LOW", 6.0f);
+        chain->set ("PRESENCIA", 5.0f);
+        chain->set ("PCOMP_MIX", 3.0f);
+    }
+    const auto monoOut = mono.processMono (signal, 1);
+    const auto stereoOut = stereo.processMono (signal, 2);
+    EXPECT_EQ (monoOut[0], stereoOut[0]);
+    EXPECT_EQ (stereoOut[0], stereoOut[1]);
+}
+
+TEST (Chain, RecoversFromNonFiniteAndHugeInput)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f, 3.0e38f };
+
+    for (float poison : bad)
+    {
+        ChainHarness chain, reference;
+        for (auto* c : { &chain, &reference })
+        {
+            c->set ("SAT_MIX", 5.0f);
+            c->set ("LOW", 5.0f);
+            c->set ("PRESENCIA", 5.0f);
+            c->set ("PCOMP_MIX", 5.0f);
+        }
+
+        const auto clean = testsupport::sine (110.0, rate, 96000, 0.3);
+        auto poisoned = clean;
+        for (size_t i = 10000; i < 10512; i += 3)
+            poisoned[i] = poison;
+
+        const auto out = chain.processMono (poisoned);
+        EXPECT_TRUE (allFinite (out)) << poison;
+        EXPECT_TRUE (std::isfinite (chain.processor.inputMeter.levelDb.load()));
+
+        // Within a second of clean input the output is what a chain that never saw the fault gives.
+        const auto expected = reference.processMono (clean);
+        float worst = 0.0f;
+        for (size_t i = 10512 + 48000; i < out[0].size(); ++i)
+            worst = std::fmax (worst, std::fabs (out[0][i] - expected[0][i]));
+        EXPECT_LT (worst, 1.0e-3f) << poison;
+    }
+}
+
+TEST (Chain, LeavesAudioUntouchedBeforeThePreparation)
+{
+    TavoneBassAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 700);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 700; ++i)
+    {
+        buffer.setSample (0, i, 0.25f);
+        buffer.setSample (1, i, -0.5f);
+    }
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 699), 0.25f);
+    EXPECT_EQ (buffer.getSample (1, 0), -0.5f);
+}
+
+TEST (Chain, MidiPassesUnchanged)
+{
+    ChainHarness chain;
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.8f), 10);
+    chain.processor.processBlock (buffer, midi);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ ((*midi.begin()).getMessage().getNoteNumber(), 40);
+}
+
+//==============================================================================================================
+TEST (Chain, ProcessingAllocatesNothing)
+{
+    for (int prepared : { 512, 64 })
+    {
+        ChainHarness chain (44100.0, prepared);
+        chain.set ("SAT_MIX", 6.0f);
+        chain.set ("PRESENCIA", 8.0f);
+        chain.set ("LOW", 7.0f);
+        chain.set ("MID", 3.0f);
+        chain.set ("PCOMP_MIX", 5.0f);
+        const auto input = noise (4096, 0.8f);
+        juce::AudioBuffer<float> buffer (2, 2000);
+        juce::MidiBuffer midi;
+
+        for (int hostBlock : { prepared, 1, 17, 2000 })
+        {
+            buffer.setSize (2, hostBlock, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input.data(), hostBlock);
+
+            const testsupport::ScopedAllocationCount count;
+            for (int repeat = 0; repeat < 8; ++repeat)
+            {
+                chain.set ("SAT_TYPE", static_cast<float> (repeat % 2));
+                chain.set ("BYPASS", repeat == 5 ? 1.0f : 0.0f);
+                chain.processor.processBlock (buffer, midi);
+            }
+            EXPECT_EQ (count.allocations(), 0) << "prepared " << prepared << ", host block " << hostBlock;
+        }
+    }
+}
+
+TEST (Chain, FiniteAtEverySampleRateAndBlockSize)
+{
+    for (double sampleRate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        for (int blockSize : { 1, 32, 441, 4096 })
+        {
+            ChainHarness chain (sampleRate, blockSize);
+            chain.set ("IN_GAIN", 10.0f);
+            chain.set ("SAT_MIX", 10.0f);
+            chain.set ("PRESENCIA", 10.0f);
+            chain.set ("LOW", 10.0f);
+            chain.set ("PCOMP_MIX", 10.0f);
+            const auto out = chain.process ({ noise (8192, 1.0f), noise (8192, 1.0f, 4) });
+            EXPECT_TRUE (allFinite (out)) << sampleRate << " Hz, " << blockSize;
+            EXPECT_GT (rms (out[0], 4096, 8192), 0.01) << sampleRate << " Hz, " << blockSize;
+        }
+}

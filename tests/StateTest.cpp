@@ -1,0 +1,182 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+void setPlain (TavoneBassAudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float plain (TavoneBassAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+// A block in the product's own layout around any XML text.
+juce::MemoryBlock blockWithText (const juce::String& xml, juce::uint32 magic = 0x21324356)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (static_cast<int> (magic));
+    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+const char* const allIds[] = { "IN_GAIN", "OUT_GAIN", "LOW", "PRESENCIA", "MID", "HIGH",
+                               "SAT_TYPE", "SAT_DRIVE", "SAT_MIX", "SAT_SOLO", "PCOMP_MIX", "BYPASS" };
+
+struct NonDefaultValues
+{
+    explicit NonDefaultValues (TavoneBassAudioProcessor& processor)
+    {
+        const float values[] = { 2.5f, -3.1f, 4.0f, -7.5f, 9.9f, -10.0f, 1.0f, 6.6f, 3.3f, 1.0f, 0.1f, 1.0f };
+        for (size_t i = 0; i < std::size (allIds); ++i)
+            setPlain (processor, allIds[i], values[i]);
+    }
+};
+
+std::vector<float> snapshot (TavoneBassAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* id : allIds)
+        values.push_back (plain (processor, id));
+    return values;
+}
+} // namespace
+
+TEST (State, BlockLayout)
+{
+    TavoneBassAudioProcessor processor;
+    juce::MemoryBlock block;
+    block.append ("garbage", 7);
+    processor.getStateInformation (block);
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+
+    juce::uint32 length;
+    std::memcpy (&length, bytes + 4, 4);
+    EXPECT_EQ (length, juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (block.getSize() - 9)));
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8), static_cast<size_t> (block.getSize() - 9));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters>"));
+    EXPECT_TRUE (text.endsWith ("</Parameters>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    // Twelve children in the tree's order, each with its ID then its value.
+    const juce::String expectedOrder[] = { "BYPASS", "HIGH", "IN_GAIN", "LOW", "MID", "OUT_GAIN",
+                                           "PCOMP_MIX", "PRESENCIA", "SAT_DRIVE", "SAT_MIX", "SAT_SOLO", "SAT_TYPE" };
+    int position = 0;
+    for (const auto& id : expectedOrder)
+    {
+        const auto child = "<PARAM id=\"" + id + "\" value=\"0.0\"/>";
+        const int found = text.indexOf (position, child);
+        EXPECT_GT (found, position) << id;
+        position = found;
+    }
+}
+
+TEST (State, RoundTripReproducesEveryValue)
+{
+    TavoneBassAudioProcessor source;
+    NonDefaultValues set (source);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    TavoneBassAudioProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (snapshot (restored), snapshot (source));
+}
+
+TEST (State, MalformedBlocksChangeNothing)
+{
+    TavoneBassAudioProcessor reference;
+    juce::MemoryBlock good;
+    reference.getStateInformation (good);   // all defaults: restoring it would change everything
+
+    const juce::String validXml = juce::String (static_cast<const char*> (good.getData()) + 8);
+
+    auto wrongMagic = blockWithText (validXml, 0x21324357);
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+    auto truncatedText = blockWithText (validXml.dropLastCharacters (20));
+    auto otherRoot = blockWithText ("<Settings><PARAM id=\"LOW\" value=\"1\"/></Settings>");
+    auto zeroAtStart = blockWithText (validXml);
+    static_cast<char*> (zeroAtStart.getData())[8] = 0;
+    juce::MemoryBlock eightBytes (good.getData(), 8);
+
+    const std::pair<const char*, juce::MemoryBlock*> cases[] = {
+        { "wrong magic", &wrongMagic }, { "zero length", &zeroLength }, { "negative length", &negativeLength },
+        { "unparsable", &truncatedText }, { "other root", &otherRoot }, { "zero byte at the start", &zeroAtStart },
+        { "eight bytes", &eightBytes },
+    };
+
+    for (auto [what, block] : cases)
+    {
+        TavoneBassAudioProcessor processor;
+        NonDefaultValues set (processor);
+        const auto before = snapshot (processor);
+        processor.setStateInformation (block->getData(), static_cast<int> (block->getSize()));
+        EXPECT_EQ (snapshot (processor), before) << what;
+    }
+
+    TavoneBassAudioProcessor processor;
+    NonDefaultValues set (processor);
+    const auto before = snapshot (processor);
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (good.getData(), 3);
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+TEST (State, RootTagIsMatchedWithoutRegardToCase)
+{
+    TavoneBassAudioProcessor processor;
+    const auto block = blockWithText ("<parameters><PARAM id=\"LOW\" value=\"4.5\"/></parameters>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_FLOAT_EQ (plain (processor, "LOW"), 4.5f);
+}
+
+TEST (State, AMissingChildKeepsItsParameterAndAMissingValueGivesTheDefault)
+{
+    TavoneBassAudioProcessor processor;
+    setPlain (processor, "PCOMP_MIX", 6.0f);
+    setPlain (processor, "SAT_MIX", 5.0f);
+    setPlain (processor, "LOW", 2.0f);
+
+    const auto block = blockWithText ("<Parameters><PARAM id=\"SAT_MIX\"/><PARAM id=\"LOW\" value=\"-3\"/>"
+                                      "<PARAM id=\"NOT_A_PARAMETER\" value=\"1\"/></Parameters>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FLOAT_EQ (plain (processor, "PCOMP_MIX"), 6.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "SAT_MIX"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "LOW"), -3.0f);
+
+    // The kept parameter is part of the tree again, so it saves and restores like the others.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    TavoneBassAudioProcessor other;
+    other.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_FLOAT_EQ (plain (other, "PCOMP_MIX"), 6.0f);
+}
+
+TEST (State, ALengthBeyondTheDataIsCutToTheData)
+{
+    TavoneBassAudioProcessor processor;
+    auto block = blockWithText ("<Parameters><PARAM id=\"MID\" value=\"7\"/></Parameters>");
+    const juce::uint32 tooLong = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (100000));
+    std::memcpy (static_cast<char*> (block.getData()) + 4, &tooLong, 4);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_FLOAT_EQ (plain (processor, "MID"), 7.0f);
+}

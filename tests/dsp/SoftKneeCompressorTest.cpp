@@ -1,0 +1,89 @@
+#include "dsp/SoftKneeCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tavone::dsp::SoftKneeCompressor;
+
+namespace
+{
+SoftKneeCompressor parallelSettings()
+{
+    SoftKneeCompressor compressor;
+    compressor.prepare (48000.0, -14.0f, 6.0f, 0.01f, 0.05f, 3.0f);
+    return compressor;
+}
+
+float dbToLinear (float db) { return std::pow (10.0f, db / 20.0f); }
+} // namespace
+
+TEST (SoftKneeCompressor, StaticCurveAroundTheKnee)
+{
+    const auto compressor = parallelSettings();
+    const float slope = 1.0f / 6.0f - 1.0f;
+
+    const std::pair<float, float> cases[] = {
+        { -14.0f - 10.0f, 0.0f },                    // far below
+        { -14.0f - 1.5f, 0.0f },                     // bottom edge of the 3 dB knee
+        { -14.0f, 2.25f * slope / 6.0f },            // middle of the knee: (1.5)^2 s / (2 * 3)
+        { -14.0f + 1.5f, 1.5f * slope },             // top edge: -1.25 dB, where knee and line meet
+        { -14.0f + 12.0f, 12.0f * slope },           // on the line
+    };
+
+    for (auto [levelDb, expected] : cases)
+        EXPECT_NEAR (compressor.staticCurveDb (levelDb), expected, 1.0e-5f) << "level " << levelDb;
+
+    EXPECT_NEAR (compressor.staticCurveDb (-12.5f), -1.25f, 1.0e-5f);
+}
+
+TEST (SoftKneeCompressor, SettlesToTheStaticCurve)
+{
+    auto compressor = parallelSettings();
+    float gain = 1.0f;
+    for (int i = 0; i < 48000; ++i)
+        gain = compressor.computeGain (dbToLinear (-12.5f));
+    EXPECT_NEAR (20.0f * std::log10 (gain), -1.25f, 1.0e-4f);
+
+    for (int i = 0; i < 48000; ++i)
+        gain = compressor.computeGain (dbToLinear (-15.5f));
+    EXPECT_NEAR (gain, 1.0f, 1.0e-5f);
+}
+
+TEST (SoftKneeCompressor, GrowsWithAttackAndRecoversWithRelease)
+{
+    auto compressor = parallelSettings();
+    const float target = 10.0f * (1.0f / 6.0f - 1.0f);   // 10 dB over the threshold
+    const float attack = 1.0f - std::exp (-1.0f / (0.01f * 48000.0f));
+    const float release = 1.0f - std::exp (-1.0f / (0.05f * 48000.0f));
+
+    compressor.computeGain (dbToLinear (-4.0f));
+    EXPECT_NEAR (compressor.envelopeDb, target * attack, 1.0e-5f);
+
+    for (int i = 1; i < 480; ++i)
+        compressor.computeGain (dbToLinear (-4.0f));
+    EXPECT_NEAR (compressor.envelopeDb, target * (1.0f - std::pow (1.0f - attack, 480.0f)), 2.0e-3f);
+
+    const float held = compressor.envelopeDb;
+    for (int i = 0; i < 2400; ++i)
+        compressor.computeGain (0.0f);
+    EXPECT_NEAR (compressor.envelopeDb, held * std::pow (1.0f - release, 2400.0f), 2.0e-3f);
+}
+
+TEST (SoftKneeCompressor, HardKneeBelowOneThousandthOfADb)
+{
+    SoftKneeCompressor compressor;
+    compressor.prepare (48000.0, -20.0f, 4.0f, 0.01f, 0.1f, 0.0009f);
+    EXPECT_EQ (compressor.staticCurveDb (-20.1f), 0.0f);
+    EXPECT_NEAR (compressor.staticCurveDb (-19.9f), 0.1f * (0.25f - 1.0f), 1.0e-5f);
+
+    compressor.kneeDb = 0.001f;   // soft again: inside the knee the curve is quadratic
+    EXPECT_NEAR (compressor.staticCurveDb (-20.0f), 0.0005f * 0.0005f * -0.75f / 0.002f, 1.0e-7f);
+}
+
+TEST (SoftKneeCompressor, SilenceReadsAsTheFloor)
+{
+    auto compressor = parallelSettings();
+    EXPECT_EQ (compressor.computeGain (0.0f), 1.0f);
+    EXPECT_EQ (compressor.envelopeDb, 0.0f);
+}

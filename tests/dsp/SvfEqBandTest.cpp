@@ -1,0 +1,176 @@
+#include "dsp/SvfEqBand.h"
+#include "../support/Measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tavone::dsp::SvfEqBand;
+using testsupport::responseDb;
+using testsupport::svfBandDb;
+
+namespace
+{
+double bandResponseDb (int mode, float centre, float gainDb, float q, float sampleRate, double frequency)
+{
+    SvfEqBand band;
+    band.prepare (sampleRate);
+    band.setParameters (mode, centre, gainDb, q);
+    return responseDb ([&band] (float x) { return band.processSample (x); }, frequency, sampleRate);
+}
+
+struct ResponseCase
+{
+    const char* what;
+    int mode;
+    float centre, gainDb, q, sampleRate;
+    double frequency, expectedDb;
+};
+
+// The gains the product promises at the frequencies it names.
+const ResponseCase namedFigures[] = {
+    { "+6 dB bell at its centre", SvfEqBand::bell, 1000.0f, 6.0f, 1.0f, 48000.0f, 1000.0, 6.0 },
+    { "HIGH at -10 at 900 Hz", SvfEqBand::bell, 900.0f, -15.0f, 1.0f, 48000.0f, 900.0, -15.0 },
+    { "MID at +10 at 300 Hz", SvfEqBand::bell, 300.0f, 15.0f, 1.0f, 44100.0f, 300.0, 15.0 },
+    { "fixed upper bell", SvfEqBand::bell, 3320.0f, -0.7f, 1.0f, 44100.0f, 3320.0, -0.7 },
+    { "fixed low bell", SvfEqBand::bell, 60.0f, 1.5f, 0.1f, 48000.0f, 60.0, 1.5 },
+    { "bell at 8 kHz sample rate", SvfEqBand::bell, 1000.0f, 6.0f, 1.0f, 8000.0f, 1000.0, 6.0 },
+    { "HIGH at 8 kHz sample rate", SvfEqBand::bell, 900.0f, -15.0f, 1.0f, 8000.0f, 900.0, -15.0 },
+    { "low shelf at 5 Hz", SvfEqBand::lowShelf, 150.0f, -15.0f, 0.7071f, 48000.0f, 5.0, svfBandDb (0, 150.0, -15.0, 0.7071, 48000.0, 5.0) },
+    { "high shelf near Nyquist", SvfEqBand::highShelf, 300.0f, 15.0f, 0.7071f, 48000.0f, 23000.0, 15.0 },
+    { "bell far below", SvfEqBand::bell, 1000.0f, 6.0f, 1.0f, 48000.0f, 20.0, 0.0 },
+    { "bell far above", SvfEqBand::bell, 1000.0f, 6.0f, 1.0f, 48000.0f, 22000.0, 0.0 },
+};
+} // namespace
+
+TEST (SvfEqBand, MeetsTheNamedGains)
+{
+    for (const auto& c : namedFigures)
+        EXPECT_NEAR (bandResponseDb (c.mode, c.centre, c.gainDb, c.q, c.sampleRate, c.frequency), c.expectedDb, 0.05) << c.what;
+}
+
+TEST (SvfEqBand, FollowsTheBilinearPrototypeAcrossTheBand)
+{
+    for (int mode : { 0, 1, 2 })
+        for (double f : { 50.0, 150.0, 300.0, 700.0, 2000.0, 6000.0, 15000.0 })
+            EXPECT_NEAR (bandResponseDb (mode, 600.0f, 9.0f, 0.7071f, 44100.0f, f), svfBandDb (mode, 600.0, 9.0, 0.7071, 44100.0, f), 0.05)
+                << "mode " << mode << " at " << f << " Hz";
+}
+
+TEST (SvfEqBand, LowShelfHasItsFullGainAtZeroHertz)
+{
+    SvfEqBand band;
+    band.prepare (48000.0f);
+    band.setParameters (SvfEqBand::lowShelf, 150.0f, -15.0f, 0.7071f);
+    float settled = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+        settled = band.processSample (1.0f);
+    EXPECT_NEAR (testsupport::toDb (settled), -15.0, 0.01);
+}
+
+TEST (SvfEqBand, StaysBoundedAtLowSampleRates)
+{
+    SvfEqBand band;
+    band.prepare (8000.0f);
+    band.setParameters (SvfEqBand::highShelf, 3320.0f, 15.0f, 0.7071f);
+
+    float largest = 0.0f;
+    for (int i = 0; i < 80000; ++i)
+        largest = std::fmax (largest, std::fabs (band.processSample (i % 2 == 0 ? 1.0f : -1.0f)));
+
+    EXPECT_LT (largest, 10.0f);   // +15 dB is 5.62; a diverging band grows without limit
+}
+
+TEST (SvfEqBand, ZeroDbReturnsItsInputExactlyWhateverTheState)
+{
+    for (int mode : { 0, 1, 2, 7 })
+    {
+        SvfEqBand band;
+        band.prepare (48000.0f);
+        band.setParameters (mode, 1234.0f, 0.0f, 0.8f);
+        band.s1 = 0.37f;
+        band.s2 = -1.9f;
+
+        for (float x : { 0.0f, 0.25f, -0.8f, 1.0e-7f, 3.0f })
+            EXPECT_EQ (band.processSample (x), x) << "mode " << mode;
+    }
+}
+
+TEST (SvfEqBand, DesignsOnlyWhenAValueChangesEvenByOneBit)
+{
+    SvfEqBand band;
+    band.prepare (48000.0f);
+    band.setParameters (SvfEqBand::bell, 1000.0f, 6.0f, 1.0f);
+
+    const float designedG = band.g;
+    band.g = -1.0f;   // a marker: only a redesign overwrites it
+    band.setParameters (SvfEqBand::bell, 1000.0f, 6.0f, 1.0f);
+    EXPECT_EQ (band.g, -1.0f);
+
+    band.setParameters (SvfEqBand::bell, std::nextafter (1000.0f, 2000.0f), 6.0f, 1.0f);
+    EXPECT_NEAR (band.g, designedG, 1.0e-6f);
+    EXPECT_NE (band.g, -1.0f);
+
+    band.g = -1.0f;
+    band.setParameters (SvfEqBand::highShelf, std::nextafter (1000.0f, 2000.0f), 6.0f, 1.0f);
+    EXPECT_EQ (band.mode, SvfEqBand::highShelf);
+}
+
+TEST (SvfEqBand, PrepareInvalidatesTheDesignAndClearsTheState)
+{
+    SvfEqBand band;
+    band.prepare (48000.0f);
+    band.setParameters (SvfEqBand::bell, 1000.0f, 6.0f, 1.0f);
+    band.processSample (1.0f);
+
+    band.prepare (96000.0f);
+    EXPECT_EQ (band.s1, 0.0f);
+    EXPECT_EQ (band.s2, 0.0f);
+
+    const float g48 = band.g;
+    band.setParameters (SvfEqBand::bell, 1000.0f, 6.0f, 1.0f);
+    EXPECT_LT (band.g, g48);   // designed again, for the new rate
+}
+
+TEST (SvfEqBand, ARedesignKeepsTheIntegratorStates)
+{
+    SvfEqBand band;
+    band.prepare (48000.0f);
+    band.setParameters (SvfEqBand::bell, 1000.0f, 6.0f, 1.0f);
+    for (int i = 0; i < 10; ++i)
+        band.processSample (0.5f);
+
+    const float s1 = band.s1, s2 = band.s2;
+    band.setParameters (SvfEqBand::highShelf, 3000.0f, -4.0f, 0.5f);
+    EXPECT_EQ (band.s1, s1);
+    EXPECT_EQ (band.s2, s2);
+}
+
+TEST (SvfEqBand, GainOnlyChangesGiveTheSameBitsAsAFullDesign)
+{
+    // A ramping gain skips the tangent; the coefficients must match a band designed from scratch.
+    SvfEqBand ramped, fresh;
+    ramped.prepare (44100.0f);
+    ramped.setParameters (SvfEqBand::highShelf, 300.0f, 1.0f, 0.7071f);
+
+    for (float db = 1.0f; db < 15.0f; db += 0.37f)
+    {
+        ramped.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
+        fresh.prepare (44100.0f);
+        fresh.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
+        EXPECT_EQ (ramped.gain, fresh.gain);
+        EXPECT_EQ (ramped.g, fresh.g);
+        EXPECT_EQ (ramped.r, fresh.r);
+    }
+}
+
+TEST (SvfEqBand, DampingForTheQsInUse)
+{
+    const std::pair<float, float> cases[] = { { 0.1f, 5.0f }, { 0.7071f, 0.70711356f }, { 0.8f, 0.625f }, { 1.0f, 0.5f } };
+    for (auto [q, r] : cases)
+    {
+        SvfEqBand band;
+        band.setParameters (SvfEqBand::bell, 1000.0f, 3.0f, q);
+        EXPECT_FLOAT_EQ (band.r, r) << "Q " << q;
+    }
+}

@@ -1,0 +1,63 @@
+#include "dsp/ThreePoleFilter.h"
+#include "../support/Measure.h"
+
+#include <gtest/gtest.h>
+
+using tavone::dsp::ThreePoleFilter;
+
+namespace
+{
+ThreePoleFilter lowPassAt150 (double sampleRate)
+{
+    ThreePoleFilter filter;
+    filter.prepare ({ sampleRate, 512, 1 });
+    filter.setMode (ThreePoleFilter::lowPass);
+    filter.setCutoffFrequency (150.0f);
+    filter.reset();
+    return filter;
+}
+} // namespace
+
+TEST (ThreePoleFilter, PassesDirectCurrentAtUnity)
+{
+    auto filter = lowPassAt150 (48000.0);
+    float out = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+        out = filter.processSample (1.0f);
+    EXPECT_NEAR (out, 1.0f, 1.0e-5f);
+}
+
+TEST (ThreePoleFilter, FallsEighteenDbPerOctave)
+{
+    // -3 dB from each section at the cut-off; far above, the three poles fall 18 dB per octave.
+    const std::pair<double, double> figures[] = { { 150.0, -6.02 }, { 300.0, -19.3 }, { 600.0, -36.4 }, { 1500.0, -60.1 } };
+
+    for (double sampleRate : { 44100.0, 48000.0 })
+        for (auto [frequency, expectedDb] : figures)
+        {
+            auto filter = lowPassAt150 (sampleRate);
+            EXPECT_NEAR (testsupport::responseDb ([&] (float x) { return filter.processSample (x); }, frequency, sampleRate),
+                         expectedDb, 0.1)
+                << frequency << " Hz at " << sampleRate;
+        }
+}
+
+TEST (ThreePoleFilter, TwoInstancesRespondIdentically)
+{
+    auto a = lowPassAt150 (44100.0);
+    auto b = lowPassAt150 (44100.0);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        ASSERT_EQ (a.processSample (x), b.processSample (x)) << "sample " << i;
+    }
+}
+
+TEST (ThreePoleFilter, ResetClearsBothSections)
+{
+    auto filter = lowPassAt150 (48000.0);
+    for (int i = 0; i < 100; ++i)
+        filter.processSample (1.0f);
+    filter.reset();
+    EXPECT_EQ (filter.processSample (0.0f), 0.0f);
+}

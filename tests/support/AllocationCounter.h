@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+
+// Counts heap allocations made by the calling thread while a ScopedAllocationCount is alive.
+namespace testsupport
+{
+class ScopedAllocationCount
+{
+public:
+    ScopedAllocationCount();
+    ~ScopedAllocationCount();
+    int allocations() const;
+
+    ScopedAllocationCount (const ScopedAllocationCount&) = delete;
+    ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
+};
+} // namespace testsupport

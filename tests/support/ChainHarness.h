@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <vector>
+
+// Drives the processor the way a host does: a bus layout, a preparation and blocks of audio.
+namespace testsupport
+{
+using Channels = std::vector<std::vector<float>>;
+
+class ChainHarness
+{
+public:
+    explicit ChainHarness (double sampleRate = 48000.0, int blockSize = 512, int numChannels = 2)
+        : rate (sampleRate), preparedBlock (blockSize)
+    {
+        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        processor.setBusesLayout (layout);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void set (const char* id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    // Processes `input` in host blocks of `hostBlock` samples (the prepared size by default).
+    Channels process (const Channels& input, int hostBlock = 0)
+    {
+        const int block = hostBlock > 0 ? hostBlock : preparedBlock;
+        const auto numChannels = static_cast<int> (input.size());
+        const auto length = static_cast<int> (input[0].size());
+        Channels output = input;
+        juce::AudioBuffer<float> buffer (numChannels, block);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += block)
+        {
+            const int n = std::min (block, length - start);
+            buffer.setSize (numChannels, n, false, false, true);
+            for (int c = 0; c < numChannels; ++c)
+                buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < numChannels; ++c)
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+        }
+        return output;
+    }
+
+    // The same signal on every channel.
+    Channels processMono (const std::vector<float>& signal, int numChannels = 2)
+    {
+        return process (Channels (static_cast<size_t> (numChannels), signal));
+    }
+
+    TavoneBassAudioProcessor processor;
+    double rate;
+    int preparedBlock;
+};
+} // namespace testsupport
