@@ -87,6 +87,47 @@ bool allFinite (const Channels& channels)
 } // namespace
 
 //==============================================================================================================
+TEST (Processor, IdentityProgramsAndMidi)
+{
+    TavoneBassAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "WYV Tavone Bass");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (3), "");
+    processor.setCurrentProgram (2);
+    processor.changeProgramName (0, "Mine");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (Processor, AcceptsMonoToMonoAndStereoToStereoOnly)
+{
+    using Set = juce::AudioChannelSet;
+    const std::tuple<Set, Set, bool> cases[] = {
+        { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false }, { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false }, { Set::create5point1(), Set::create5point1(), false },
+        { Set::stereo(), Set::create5point1(), false }, { Set::disabled(), Set::disabled(), false },
+    };
+
+    TavoneBassAudioProcessor processor;
+    for (const auto& [in, out, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), accepted) << in.getDescription() << " to " << out.getDescription();
+    }
+}
+
+//==============================================================================================================
 TEST (Chain, DefaultsGiveTheFixedStagesGain)
 {
     for (double f : { 80.0, 440.0, 1000.0, 3320.0, 8000.0 })

@@ -1,0 +1,142 @@
+// Cost of the signal chain per sample, stereo at 48 kHz in 256-sample blocks, for the settings musicians use
+// most, against the two 4x oversamplers alone: the chain's own overhead shows as the ratio "vs_oversamplers".
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int warmUpBlocks = static_cast<int> (3.0 * sampleRate / blockSize);   // past both 2 s idle rules
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+juce::AudioBuffer<float> bassLikeBlock()
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const float x = 0.4f * std::sin (2.0f * 3.14159265f * 55.0f * static_cast<float> (i) / 48000.0f) + noise (random);
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, 0.9f * x);
+    }
+    return buffer;
+}
+
+// The two oversamplers' round trips on one block, as the chain runs them.
+struct OversamplersAlone
+{
+    using Oversampler = juce::dsp::Oversampling<float>;
+    Oversampler first { 2, 2, Oversampler::filterHalfBandFIREquiripple, true, false };
+    Oversampler second { 2, 2, Oversampler::filterHalfBandFIREquiripple, true, false };
+
+    OversamplersAlone()
+    {
+        first.initProcessing (blockSize);
+        second.initProcessing (blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        for (auto* oversampler : { &first, &second })
+        {
+            oversampler->processSamplesUp (block);
+            oversampler->processSamplesDown (block);
+        }
+    }
+};
+
+double oversamplerNanosecondsPerSample = 0.0;
+
+void measureOversamplers()
+{
+    OversamplersAlone oversamplers;
+    auto buffer = bassLikeBlock();
+    constexpr int blocks = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i)
+        oversamplers.process (buffer);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    oversamplerNanosecondsPerSample = elapsed.count() / (blocks * blockSize);
+}
+
+void report (benchmark::State& state)
+{
+    const auto samples = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+void chain (benchmark::State& state, const Settings& settings)
+{
+    TavoneBassAudioProcessor processor;
+    for (auto [id, value] : settings)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto source = bassLikeBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+
+    report (state);
+    state.counters["vs_oversamplers"] = elapsed.count() / (static_cast<double> (state.iterations()) * blockSize)
+                                        / oversamplerNanosecondsPerSample;
+}
+
+void oversamplersAlone (benchmark::State& state)
+{
+    OversamplersAlone oversamplers;
+    const auto source = bassLikeBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        oversamplers.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    report (state);
+}
+
+const Settings everythingActive { { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 5.0f }, { "PCOMP_MIX", 5.0f }, { "LOW", 4.0f },
+                                  { "PRESENCIA", 6.0f }, { "MID", -3.0f }, { "HIGH", 2.5f } };
+} // namespace
+
+BENCHMARK (oversamplersAlone);
+BENCHMARK_CAPTURE (chain, all_defaults, Settings {});
+BENCHMARK_CAPTURE (chain, everything_active, everythingActive);
+BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } });
+BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } });
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    measureOversamplers();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
