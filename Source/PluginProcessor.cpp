@@ -71,11 +71,11 @@ float hardRockCurve (float x) noexcept
 
     if (x >= 0.0f)
     {
-        const float s = tavone::dsp::fastTanh (x);
+        const float s = std::tanh (x);
         return std::fmin (s + evenAmount * s * s, 1.0f);
     }
 
-    const float s = negativeScale * tavone::dsp::fastTanh (negativeDrive * x);
+    const float s = negativeScale * std::tanh (negativeDrive * x);
     return std::fmax (s - evenAmount * s * s, -1.0f);
 }
 
@@ -83,7 +83,7 @@ float hardRockCurve (float x) noexcept
 float modernoCurve (float x) noexcept
 {
     constexpr float outerGain = 1.7f, innerGain = 1.15f, cubicGain = 1.4f, plateau = 14.0f / 15.0f;
-    const float t = outerGain * tavone::dsp::fastTanh (innerGain * x);
+    const float t = outerGain * std::tanh (innerGain * x);
 
     if (t > 1.0f)
         return plateau;
@@ -490,7 +490,7 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
         {
             const float x = samples[i];
             const float y = x > 0.0f ? x : preSatNegativeSlope * x;
-            samples[i] = tavone::dsp::fastTanh (y + preSatSquareAmount * y * y);
+            samples[i] = std::tanh (y + preSatSquareAmount * y * y);
         }
     }
 
