@@ -342,9 +342,16 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
         smoother->reset (sampleRate, narrowRampSeconds);
 
     limiter.prepare (sampleRate);
+    const int latency = limiter.lookahead - 1 + static_cast<int> (std::lround (preSatOversampler->getLatencyInSamples()));
+
+    bypassDelay.prepare (inputChannels, latency);
+    delayedInput.setSize (inputChannels, maxBlock);
+    bypassFade.reset (sampleRate, rampSeconds);
+    bypassFade.setCurrentAndTargetValue (bypassParam->load (std::memory_order_relaxed) > switchOnAbove ? 1.0f : 0.0f);
+    bypassHoldSamples = 0;
+
     clearSignalState();
 
-    const int latency = limiter.lookahead - 1 + static_cast<int> (std::lround (preSatOversampler->getLatencyInSamples()));
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
@@ -381,15 +388,22 @@ void TavoneBassAudioProcessor::clearSignalState()
     pcompMakeupDb.setCurrentAndTargetValue (0.0f);
 
     limiter.reset();
+    bypassDelay.reset();
 }
 
 //==============================================================================================================
 void TavoneBassAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    tavone::forEachChunk (buffer, maxChunkSize, [this] (juce::AudioBuffer<float>& chunk) { processChunk (chunk); });
+    tavone::forEachChunk (buffer, maxChunkSize, [this] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, false); });
 }
 
-void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+// The host's own bypass switch lands here instead of processBlock; it bypasses exactly like BYPASS.
+void TavoneBassAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    tavone::forEachChunk (buffer, maxChunkSize, [this] (juce::AudioBuffer<float>& chunk) { processChunk (chunk, true); });
+}
+
+void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
@@ -401,12 +415,46 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     if (maxChunkSize == 0)
         return;
 
-    if (bypassParam->load (std::memory_order_relaxed) > switchOnAbove)
+    const bool bypassed = hostBypassed || bypassParam->load (std::memory_order_relaxed) > switchOnAbove;
+    bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
+    delayInput (buffer);
+
+    if (bypassed && ! bypassFade.isSmoothing())
     {
+        // Fully bypassed: the delayed input leaves, nothing else runs, everything holds its state but the
+        // limiter, which restarts empty. Its silent first samples stay under the dry signal when bypass ends.
+        for (int c = 0; c < std::min (buffer.getNumChannels(), delayedInput.getNumChannels()); ++c)
+            buffer.copyFrom (c, 0, delayedInput, c, 0, numSamples);
         limiter.reset();
+        bypassHoldSamples = limiter.lookahead - 1;
         return;
     }
 
+    runChain (buffer);
+
+    if (bypassFade.isSmoothing() || bypassHoldSamples > 0)
+        crossfadeWithDelayedInput (buffer);
+
+    // A non-finite sample from the host (or a value too large for the filters) would otherwise stay in some
+    // state and silence the chain until the next preparation: mute this chunk and start again from silence.
+    if (hasNonFiniteState (buffer))
+    {
+        buffer.clear();
+        clearSignalState();
+    }
+
+    outputMeter.process (buffer);
+}
+
+void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), delayedInput.getNumChannels());
+    bypassDelay.process (buffer.getArrayOfReadPointers(), delayedInput.getArrayOfWritePointers(), numChannels,
+                         std::min (buffer.getNumSamples(), delayedInput.getNumSamples()));
+}
+
+void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
+{
     juce::dsp::AudioBlock<float> block (buffer);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
@@ -435,20 +483,32 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     if (buffer.getNumChannels() > 0)
         limiter.processSamples (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
-                                numSamples);
+                                buffer.getNumSamples());
 
     outputGain.setGainLinear (decibelsToGain (outputDbPerUnit * outGainParam->load (std::memory_order_relaxed) + outputOffsetDb));
     outputGain.process (context);
+}
 
-    // A non-finite sample from the host (or a value too large for the filters) would otherwise stay in some
-    // state and silence the chain until the next preparation: mute this chunk and start again from silence.
-    if (hasNonFiniteState (buffer))
+// Linear crossfade between the chain's output and the delayed input. After a full bypass the dry signal
+// holds alone while the restarted limiter's delay line fills, so no silent samples are heard.
+void TavoneBassAudioProcessor::crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), delayedInput.getNumChannels());
+    const int numSamples = std::min (buffer.getNumSamples(), delayedInput.getNumSamples());
+    float* const* wet = buffer.getArrayOfWritePointers();
+    const float* const* dry = delayedInput.getArrayOfReadPointers();
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        buffer.clear();
-        clearSignalState();
-    }
+        float dryAmount = 1.0f;
+        if (bypassHoldSamples > 0)
+            --bypassHoldSamples;
+        else
+            dryAmount = bypassFade.getNextValue();
 
-    outputMeter.process (buffer);
+        for (int c = 0; c < numChannels; ++c)
+            wet[c][i] = dryAmount * dry[c][i] + (1.0f - dryAmount) * wet[c][i];
+    }
 }
 
 bool TavoneBassAudioProcessor::hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept

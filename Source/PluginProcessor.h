@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FixedDelay.h"
 #include "dsp/LookaheadPeakLimiter.h"
 #include "dsp/RbjBiquad.h"
 #include "dsp/RmsClipFollower.h"
@@ -43,6 +44,8 @@ public:
     void releaseResources() override;
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -125,6 +128,12 @@ private:
     LinearSmoother pcompThresholdDb { -14.0f };
     LinearSmoother pcompMakeupDb;
 
+    // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
+    tavone::dsp::FixedDelay bypassDelay;
+    juce::AudioBuffer<float> delayedInput;
+    LinearSmoother bypassFade;
+    int bypassHoldSamples = 0;
+
     // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
     // mapping gave for the input beside it, so skipping the call leaves every sample as it was.
     struct
@@ -133,7 +142,10 @@ private:
         float makeupDb = 0.0f, makeupGain = 1.0f;
     } mappingCache;
 
-    void processChunk (juce::AudioBuffer<float>& buffer);
+    void processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void delayInput (const juce::AudioBuffer<float>& buffer) noexcept;
+    void runChain (juce::AudioBuffer<float>& buffer);
+    void crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept;
     void clearSignalState();
     bool hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept;
     void runPreSaturation (juce::AudioBuffer<float>& buffer);

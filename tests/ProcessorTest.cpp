@@ -127,6 +127,78 @@ TEST (Processor, AcceptsMonoToMonoAndStereoToStereoOnly)
     }
 }
 
+namespace
+{
+// Both bypasses: the processor's BYPASS parameter and the host's own switch, which calls processBlockBypassed.
+enum class BypassBy { parameter, host };
+
+void processBypassed (ChainHarness& chain, BypassBy by, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    if (by == BypassBy::host)
+        chain.processor.processBlockBypassed (buffer, midi);
+    else
+        chain.processor.processBlock (buffer, midi);
+}
+
+Channels processBypassed (ChainHarness& chain, BypassBy by, const Channels& input, int block = 512)
+{
+    Channels output = input;
+    const auto length = static_cast<int> (input[0].size());
+    juce::AudioBuffer<float> buffer (static_cast<int> (input.size()), block);
+
+    for (int start = 0; start < length; start += block)
+    {
+        const int n = std::min (block, length - start);
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+        processBypassed (chain, by, buffer);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+    }
+    return output;
+}
+
+Channels delayed (const Channels& input, int latency)
+{
+    Channels output;
+    for (const auto& channel : input)
+    {
+        std::vector<float> shifted (channel.size(), 0.0f);
+        std::copy (channel.begin(), channel.end() - latency, shifted.begin() + latency);
+        output.push_back (shifted);
+    }
+    return output;
+}
+
+int correlationPeakLag (const std::vector<float>& input, const std::vector<float>& output)
+{
+    int bestLag = -1;
+    double best = 0.0;
+    for (int lag = 0; lag < 400; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 4800; i + static_cast<size_t> (lag) < output.size(); ++i)
+            sum += static_cast<double> (input[i]) * output[i + static_cast<size_t> (lag)];
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+double largestStep (const std::vector<float>& signal, size_t from, size_t to)
+{
+    double largest = 0.0;
+    for (size_t i = from + 1; i < to; ++i)
+        largest = std::fmax (largest, std::fabs (static_cast<double> (signal[i]) - signal[i - 1]));
+    return largest;
+}
+} // namespace
+
 //==============================================================================================================
 TEST (Chain, DefaultsGiveTheFixedStagesGain)
 {
@@ -144,22 +216,7 @@ TEST (Chain, ReportsItsLatencyAndOutputLinesUpWithIt)
     EXPECT_EQ (latency, 72 - 1 + static_cast<int> (std::lround (juce::dsp::Oversampling<float> (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false).getLatencyInSamples())));
 
     const auto input = noise (48000, 0.01f);
-    const auto output = chain.processMono (input)[0];
-
-    int bestLag = -1;
-    double best = 0.0;
-    for (int lag = 0; lag < 400; ++lag)
-    {
-        double sum = 0.0;
-        for (size_t i = 4800; i + static_cast<size_t> (lag) < output.size(); ++i)
-            sum += static_cast<double> (input[i]) * output[i + static_cast<size_t> (lag)];
-        if (sum > best)
-        {
-            best = sum;
-            bestLag = lag;
-        }
-    }
-    EXPECT_NEAR (bestLag, latency, 1);
+    EXPECT_NEAR (correlationPeakLag (input, chain.processMono (input)[0]), latency, 1);
 }
 
 TEST (Chain, LatencyIsReportedOnlyWhenItChanges)
@@ -190,25 +247,117 @@ TEST (Chain, LatencyIsReportedOnlyWhenItChanges)
 }
 
 //==============================================================================================================
-TEST (Chain, BypassPassesAudioUntouchedAndFreezesTheMeters)
+TEST (Chain, BypassedOutputIsTheInputDelayedByTheLatencyAndTheMetersHold)
+{
+    for (auto by : { BypassBy::parameter, BypassBy::host })
+    {
+        ChainHarness chain;
+        chain.processMono (noise (24000, 0.5f));
+        const float inLevel = chain.processor.inputMeter.levelDb.load();
+        const float outLevel = chain.processor.outputMeter.levelDb.load();
+        const int latency = chain.processor.getLatencySamples();
+
+        // Entering bypass fades for 0.02 s; from then on the delayed input alone leaves.
+        if (by == BypassBy::parameter)
+            chain.set ("BYPASS", 1.0f);
+        processBypassed (chain, by, Channels (2, std::vector<float> (1024, 0.0f)));
+        const float fadedInLevel = chain.processor.inputMeter.levelDb.load();
+
+        const Channels input { noise (5000, 0.9f, 2), noise (5000, 0.9f, 3) };
+        const auto output = processBypassed (chain, by, input, 300);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < latency; ++i)
+                ASSERT_EQ (output[c][static_cast<size_t> (i)], 0.0f) << i;   // the fade's silent input, delayed
+            for (size_t i = static_cast<size_t> (latency); i < input[c].size(); ++i)
+                ASSERT_EQ (output[c][i], input[c][i - static_cast<size_t> (latency)]) << c << ", " << i;
+        }
+        EXPECT_EQ (chain.processor.inputMeter.levelDb.load(), fadedInLevel);
+        EXPECT_NE (fadedInLevel, inLevel);
+        EXPECT_NE (chain.processor.outputMeter.levelDb.load(), outLevel);
+        EXPECT_EQ (chain.processor.getLatencySamples(), latency);
+    }
+}
+
+TEST (Chain, BroadbandAlignmentIsTheSameBypassedAndActive)
+{
+    const auto input = noise (48000, 0.01f);
+
+    ChainHarness active;
+    const int latency = active.processor.getLatencySamples();
+    EXPECT_NEAR (correlationPeakLag (input, active.processMono (input)[0]), latency, 1);
+
+    ChainHarness bypassed;
+    bypassed.set ("BYPASS", 1.0f);
+    bypassed.processor.prepareToPlay (rate, 512);   // bypassed from the start: no fade
+    const auto output = bypassed.processMono (input);
+    EXPECT_EQ (output, delayed ({ input, input }, latency));
+    EXPECT_EQ (correlationPeakLag (input, output[0]), latency);
+}
+
+TEST (Chain, SwitchingBypassNeverClicks)
+{
+    const double f = 100.0;
+    const auto input = testsupport::sine (f, rate, 96000, 0.25);
+
+    // The sine's largest step between neighbouring samples as it enters and as it leaves the active chain
+    // (whose negative half is steeper), with a margin of 5 %.
+    ChainHarness steady;
+    const auto active = steady.processMono (input)[0];
+    const double allowed = 1.05 * std::fmax (largestStep (input, 0, input.size()), largestStep (active, 5120, active.size()));
+
+    // Chunks at which the bypass turns on and off: after full fades, and back before the fade has ended.
+    const std::vector<std::pair<int, int>> toggles { { 20, 60 }, { 30, 31 }, { 40, 41 } };
+
+    for (auto by : { BypassBy::parameter, BypassBy::host })
+        for (auto [on, off] : toggles)
+        {
+            ChainHarness chain;
+            Channels output (2, std::vector<float> (input.size()));
+            juce::AudioBuffer<float> buffer (2, 512);
+            const int numBlocks = static_cast<int> (input.size()) / 512;
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                const bool bypassed = b >= on && b < off;
+                chain.set ("BYPASS", bypassed && by == BypassBy::parameter ? 1.0f : 0.0f);
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, input.data() + b * 512, 512);
+
+                juce::MidiBuffer midi;
+                if (bypassed && by == BypassBy::host)
+                    chain.processor.processBlockBypassed (buffer, midi);
+                else
+                    chain.processor.processBlock (buffer, midi);
+
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + 512, output[0].begin() + b * 512);
+            }
+
+            const auto from = static_cast<size_t> (10 * 512);
+            const auto to = static_cast<size_t> (numBlocks * 512);
+            EXPECT_LT (largestStep (output[0], from, to), allowed) << "on " << on << ", off " << off;
+            EXPECT_GT (rms (output[0], from, to), 0.1);
+        }
+}
+
+TEST (Chain, LeavingBypassHoldsTheDryInputWhileTheLimiterRefills)
 {
     ChainHarness chain;
-    chain.processMono (noise (24000, 0.5f));
-    const float inLevel = chain.processor.inputMeter.levelDb.load();
-    const float outLevel = chain.processor.outputMeter.levelDb.load();
-
     chain.set ("BYPASS", 1.0f);
-    const Channels input { noise (5000, 0.9f, 2), noise (5000, 0.9f, 3) };
-    EXPECT_EQ (chain.process (input), input);
-    EXPECT_EQ (chain.processor.inputMeter.levelDb.load(), inLevel);
-    EXPECT_EQ (chain.processor.outputMeter.levelDb.load(), outLevel);
+    chain.processor.prepareToPlay (rate, 512);
+    const int latency = chain.processor.getLatencySamples();
+    chain.processMono (std::vector<float> (2048, 0.5f));
 
-    // Leaving bypass starts the limiter afresh: its delay line is empty for lookahead - 1 samples.
     chain.set ("BYPASS", 0.0f);
-    const auto after = chain.processMono (std::vector<float> (512, 0.5f));
+    const auto after = chain.processMono (std::vector<float> (2048, 0.5f))[0];
+
+    // The restarted limiter is silent for lookahead - 1 = 71 samples: the delayed input stands in for it,
+    // and the crossfade to the chain starts only then, one step of 1 / 960 per sample.
     for (size_t i = 0; i < 71; ++i)
-        ASSERT_EQ (after[0][i], 0.0f) << i;
-    EXPECT_NE (after[0][71], 0.0f);
+        ASSERT_EQ (after[i], 0.5f) << i;
+    for (size_t i = 71; i < 71 + 960; ++i)
+        ASSERT_GT (after[i], 0.3f) << i;
+    EXPECT_EQ (latency, chain.processor.getLatencySamples());
 }
 
 TEST (Chain, NothingAboveTheCeilingLeavesTheLimiter)
@@ -556,7 +705,10 @@ TEST (Chain, ProcessingAllocatesNothing)
             {
                 chain.set ("SAT_TYPE", static_cast<float> (repeat % 2));
                 chain.set ("BYPASS", repeat == 5 ? 1.0f : 0.0f);
-                chain.processor.processBlock (buffer, midi);
+                if (repeat == 7)
+                    chain.processor.processBlockBypassed (buffer, midi);
+                else
+                    chain.processor.processBlock (buffer, midi);
             }
             EXPECT_EQ (count.allocations(), 0) << "prepared " << prepared << ", host block " << hostBlock;
         }

@@ -157,3 +157,40 @@ TEST (Vst3Host, StateSavedAndRestoredThroughTheHost)
     EXPECT_NEAR (restoredParams[10]->getValue(), 0.5f, 1.0e-6f);
     EXPECT_EQ (restoredParams[0]->getValue(), 0.5f);
 }
+
+TEST (Vst3Host, BothBypassesDelayTheInputByTheReportedLatency)
+{
+    for (const bool hostSwitch : { false, true })
+    {
+        LoadedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr);
+        plugin.instance->prepareToPlay (48000.0, 512);
+        const int latency = plugin.instance->getLatencySamples();
+
+        auto* bypass = hostSwitch ? plugin.instance->getBypassParameter() : plugin.instance->getParameters()[11];
+        bypass->setValueNotifyingHost (1.0f);
+
+        // Two silent blocks cover the 0.02 s fade into bypass; then the input leaves exactly `latency` later.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        std::vector<float> input, output;
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = block < 2 ? 0.0f : random.nextFloat() - 0.5f;
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+                input.push_back (x);
+            }
+            plugin.instance->processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 512);
+        }
+
+        for (size_t i = 1024; i < output.size(); ++i)
+            ASSERT_EQ (output[i], input[i - static_cast<size_t> (latency)]) << (hostSwitch ? "host bypass, " : "BYPASS, ") << i;
+        EXPECT_EQ (plugin.instance->getLatencySamples(), latency);
+        plugin.instance->releaseResources();
+    }
+}
