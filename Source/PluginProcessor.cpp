@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ChunkSlicer.h"
+#include "dsp/FastTanh.h"
 
 #include <cstring>
 
@@ -64,33 +65,26 @@ const Voicing hardRockVoicing { std::pow (10.0f, 0.15f), SvfEqBand::bell, 300.0f
 const Voicing modernoVoicingSettings { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
                                        SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
 
-// Curve H: asymmetric tanh, positive half clipped flat at 1.
+// Curve H: asymmetric tanh, positive half clipped flat at 1. Written without branches, like curve M and the
+// pre-saturation, so that the loops over oversampled blocks vectorise.
 float hardRockCurve (float x) noexcept
 {
     constexpr float negativeScale = 0.94f, negativeDrive = 0.8f, evenAmount = 0.06f;
+    const bool positive = x >= 0.0f;
+    const float t = tavone::dsp::fastTanh (positive ? x : negativeDrive * x);
+    const float s = positive ? t : negativeScale * t;
 
-    if (x >= 0.0f)
-    {
-        const float s = std::tanh (x);
-        return std::fmin (s + evenAmount * s * s, 1.0f);
-    }
-
-    const float s = negativeScale * std::tanh (negativeDrive * x);
-    return std::fmax (s - evenAmount * s * s, -1.0f);
+    return positive ? std::min (s + evenAmount * s * s, 1.0f) : std::max (s - evenAmount * s * s, -1.0f);
 }
 
 // Curve M: driven tanh into a cubic soft clip, flat at +-14/15 beyond |t| = 1.
 float modernoCurve (float x) noexcept
 {
     constexpr float outerGain = 1.7f, innerGain = 1.15f, cubicGain = 1.4f, plateau = 14.0f / 15.0f;
-    const float t = outerGain * std::tanh (innerGain * x);
+    const float t = outerGain * tavone::dsp::fastTanh (innerGain * x);
+    const float cubic = juce::jlimit (-1.0f, 1.0f, cubicGain * (t - t * t * t / 3.0f));
 
-    if (t > 1.0f)
-        return plateau;
-    if (t < -1.0f)
-        return -plateau;
-
-    return juce::jlimit (-1.0f, 1.0f, cubicGain * (t - t * t * t / 3.0f));
+    return t > 1.0f ? plateau : (t < -1.0f ? -plateau : cubic);
 }
 
 // ---- tone section -------------------------------------------------------------------------------------------
@@ -125,7 +119,7 @@ float presenceMaxReductionDb (float v) noexcept
 {
     if (v < 0.1f)
         return 3.0f;
-    return (std::fmin (v, 10.0f) - 0.1f) * 6.0f / 9.9f + 3.0f;
+    return (std::min (v, 10.0f) - 0.1f) * 6.0f / 9.9f + 3.0f;
 }
 
 // ---- parallel compressor ------------------------------------------------------------------------------------
@@ -135,7 +129,34 @@ constexpr float pcompRatio = 6.0f, pcompAttack = 0.01f, pcompRelease = 0.05f, pc
 
 float channelPeak (const float* left, const float* right, int i) noexcept
 {
-    return right != nullptr ? std::fmax (std::fabs (left[i]), std::fabs (right[i])) : std::fabs (left[i]);
+    return right != nullptr ? std::max (std::fabs (left[i]), std::fabs (right[i])) : std::fabs (left[i]);
+}
+
+// Runs `step (channel, sample)` over the first one or two channels of `buffer`, writing each result back. Both
+// channels go in the same pass: their filters are independent, so the processor overlaps the two.
+template <typename Step>
+void processChannelPair (juce::AudioBuffer<float>& buffer, Step&& step) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+
+    if (buffer.getNumChannels() == 1)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = step (size_t { 0 }, left[i]);
+        return;
+    }
+
+    float* right = buffer.getWritePointer (1);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = step (size_t { 0 }, left[i]);
+        right[i] = step (size_t { 1 }, right[i]);
+    }
 }
 
 // The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
@@ -550,7 +571,7 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
         {
             const float x = samples[i];
             const float y = x > 0.0f ? x : preSatNegativeSlope * x;
-            samples[i] = std::tanh (y + preSatSquareAmount * y * y);
+            samples[i] = tavone::dsp::fastTanh (y + preSatSquareAmount * y * y);
         }
     }
 
@@ -559,15 +580,8 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
 
 void TavoneBassAudioProcessor::runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept
 {
-    for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
-    {
-        auto& lowBell = fixedLowBell[static_cast<size_t> (c)];
-        auto& upperBell = fixedUpperBell[static_cast<size_t> (c)];
-        float* samples = buffer.getWritePointer (c);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = upperBell.processSample (lowBell.processSample (samples[i]));
-    }
+    processChannelPair (buffer, [this] (size_t c, float x)
+                        { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); });
 }
 
 // Runs the parallel saturation path when its idle rule lets it. Returns true when the soloed path has replaced
@@ -596,7 +610,6 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
 
     const int numChannels = satBuffer.getNumChannels();
     const int numSamples = satBuffer.getNumSamples();
-    const int filteredChannels = std::min (numChannels, 2);
 
     if (numChannels > 0 && numSamples > 0)
     {
@@ -604,16 +617,11 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
         satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * satDriveParam->load (std::memory_order_relaxed)));
         satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-        for (int c = 0; c < filteredChannels; ++c)
-        {
-            auto& highPass = satHighPass[static_cast<size_t> (c)];
-            auto& bell = satVoicingBell[static_cast<size_t> (c)];
+        for (auto& bell : satVoicingBell)
             bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
 
-            float* samples = satBuffer.getWritePointer (c);
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = bell.processSample (highPass.processSample (samples[i] * voicing.preGain));
-        }
+        processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
+                            { return satVoicingBell[c].processSample (satHighPass[c].processSample (x * voicing.preGain)); });
 
         if (satOversampler != nullptr)
         {
@@ -623,22 +631,23 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
             for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
             {
                 float* samples = oversampled.getChannelPointer (c);
-                for (size_t i = 0; i < oversampled.getNumSamples(); ++i)
-                    samples[i] = moderno ? modernoCurve (samples[i]) : hardRockCurve (samples[i]);
+                const size_t n = oversampled.getNumSamples();
+                if (moderno)
+                    for (size_t i = 0; i < n; ++i)
+                        samples[i] = modernoCurve (samples[i]);
+                else
+                    for (size_t i = 0; i < n; ++i)
+                        samples[i] = hardRockCurve (samples[i]);
             }
 
             satOversampler->processSamplesDown (shaped);
         }
 
-        for (int c = 0; c < filteredChannels; ++c)
-        {
-            auto& shelf = satPostShelf[static_cast<size_t> (c)];
+        for (auto& shelf : satPostShelf)
             shelf.setParameters (voicing.shelfMode, voicing.shelfHz, voicing.shelfDb, voicing.shelfQ);
 
-            float* samples = satBuffer.getWritePointer (c);
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = shelf.processSample (samples[i]) * voicing.postGain;
-        }
+        processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
+                            { return satPostShelf[c].processSample (x) * voicing.postGain; });
     }
 
     if (solo)
@@ -686,7 +695,7 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
         // The boost path starts from the signal before the cut shelf and keeps running at LOW <= 0.
         const float y0 = lowBoostFilter[0].processSample (boost0[i]);
         const float y1 = lowBoostFilter[1].processSample (boost1 != nullptr ? boost1[i] : boost0[i]);
-        const float g = lowBoostCompressor.computeGain (std::fmax (std::fabs (y0), std::fabs (y1)));
+        const float g = lowBoostCompressor.computeGain (std::max (std::fabs (y0), std::fabs (y1)));
 
         if (! tavone::dsp::sameValue (v, mappingCache.lowValue))
         {
@@ -732,22 +741,22 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
         {
             // The probe shelves model the fully boosted signal; a transient above its running level pulls the
             // boost back by its excess in dB, up to the ceiling for this setting.
-            const float boostDb = toneDbPerUnit * std::fmin (v, 10.0f);
+            const float boostDb = toneDbPerUnit * std::min (v, 10.0f);
             presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ);
-            presenceProbeShelf[1].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ);
+            presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
             const float p0 = presenceProbeShelf[0].processSample (x0);
             const float p1 = presenceProbeShelf[1].processSample (x1);
-            const float peak = std::fmax (std::fabs (p0), std::fabs (p1));
+            const float peak = std::max (std::fabs (p0), std::fabs (p1));
             presenceFastFollower.process (peak * peak);
             presenceSlowFollower.process (peak * peak);
 
             const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
-            const float reductionDb = excessDb < 0.0f ? 0.0f : std::fmin (presenceMaxReductionDb (v), excessDb);
+            const float reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (v), excessDb);
             shelfDb = boostDb - reductionDb;
         }
 
         presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ);
-        presenceShelf[1].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ);
+        presenceShelf[1].copyDesign (presenceShelf[0]);
         main0[i] = presenceShelf[0].processSample (x0);
         if (main1 != nullptr)
             main1[i] = presenceShelf[1].processSample (x1);
@@ -775,11 +784,10 @@ void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer
         const float midDb = toneDbPerUnit * midSmoother.getNextValue();
         const float highDb = toneDbPerUnit * highSmoother.getNextValue();
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            midBell[c].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ);
-            highBell[c].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ);
-        }
+        midBell[0].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ);
+        highBell[0].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ);
+        midBell[1].copyDesign (midBell[0]);
+        highBell[1].copyDesign (highBell[0]);
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -53,20 +53,6 @@ struct OversamplersAlone
     }
 };
 
-double oversamplerNanosecondsPerSample = 0.0;
-
-void measureOversamplers()
-{
-    OversamplersAlone oversamplers;
-    auto buffer = bassLikeBlock();
-    constexpr int blocks = 20000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < blocks; ++i)
-        oversamplers.process (buffer);
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    oversamplerNanosecondsPerSample = elapsed.count() / (blocks * blockSize);
-}
-
 void report (benchmark::State& state)
 {
     const auto samples = static_cast<double> (state.iterations()) * blockSize;
@@ -93,18 +79,34 @@ void chain (benchmark::State& state, const Settings& settings)
         processor.processBlock (buffer, midi);
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    // The oversamplers alone run on the same block right after the chain in every iteration, so both see the same
+    // machine state and the ratio stays steady when the machine's speed drifts.
+    OversamplersAlone oversamplers;
+    juce::AudioBuffer<float> reference (2, blockSize);
+    double chainNanoseconds = 0.0, oversamplerNanoseconds = 0.0;
+    using Clock = std::chrono::steady_clock;
+
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
+        reference.makeCopyOf (source, true);
+
+        const auto start = Clock::now();
         processor.processBlock (buffer, midi);
+        const auto chainEnd = Clock::now();
+        oversamplers.process (reference);
+        const auto oversamplersEnd = Clock::now();
+
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (reference.getReadPointer (0));
+        const std::chrono::duration<double, std::nano> chainTime = chainEnd - start, oversamplerTime = oversamplersEnd - chainEnd;
+        chainNanoseconds += chainTime.count();
+        oversamplerNanoseconds += oversamplerTime.count();
+        state.SetIterationTime (chainTime.count() * 1.0e-9);
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
 
     report (state);
-    state.counters["vs_oversamplers"] = elapsed.count() / (static_cast<double> (state.iterations()) * blockSize)
-                                        / oversamplerNanosecondsPerSample;
+    state.counters["vs_oversamplers"] = chainNanoseconds / oversamplerNanoseconds;
 }
 
 void oversamplersAlone (benchmark::State& state)
@@ -126,16 +128,15 @@ const Settings everythingActive { { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 5.0f }, { 
 } // namespace
 
 BENCHMARK (oversamplersAlone);
-BENCHMARK_CAPTURE (chain, all_defaults, Settings {});
-BENCHMARK_CAPTURE (chain, everything_active, everythingActive);
-BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } });
-BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } });
+BENCHMARK_CAPTURE (chain, all_defaults, Settings {})->UseManualTime();
+BENCHMARK_CAPTURE (chain, everything_active, everythingActive)->UseManualTime();
+BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } })->UseManualTime();
+BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTime();
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
-    measureOversamplers();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

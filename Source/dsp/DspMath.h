@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -17,7 +18,7 @@ inline float decibelsToGain (float db) noexcept
 
 inline float gainToDecibels (float gain) noexcept
 {
-    return gain > 0.0f ? std::fmax (minusInfinityDb, 20.0f * std::log10 (gain)) : minusInfinityDb;
+    return gain > 0.0f ? std::max (minusInfinityDb, 20.0f * std::log10 (gain)) : minusInfinityDb;
 }
 
 // One-pole coefficient that covers 1 - 1/e of a step in `seconds`, in single precision.

@@ -33,7 +33,7 @@ struct EnvelopeFollower
 
     float levelDb() const noexcept
     {
-        return gainToDecibels (std::sqrt (std::fmax (meanSquare, 0.0f)));
+        return gainToDecibels (std::sqrt (std::max (meanSquare, 0.0f)));
     }
 };
 } // namespace tavone::dsp

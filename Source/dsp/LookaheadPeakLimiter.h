@@ -80,7 +80,7 @@ struct LookaheadPeakLimiter
             const float x0 = channel0[i];
             const float x1 = channel1 != nullptr ? channel1[i] : x0;
 
-            const float peak = std::fmax (std::fabs (x0), std::fabs (x1));
+            const float peak = std::max (std::fabs (x0), std::fabs (x1));
             const float required = peak > ceiling ? ceiling / peak : 1.0f;
 
             while (minCount > 0 && minValues[index (minHead + minCount - 1, capacity)] >= required)

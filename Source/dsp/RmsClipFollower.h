@@ -65,7 +65,7 @@ struct RmsClipFollower
             if (right != nullptr)
             {
                 squares = (squares + right[i] * right[i]) / 2.0f;
-                peak = std::fmax (peak, std::fabs (right[i]));
+                peak = std::max (peak, std::fabs (right[i]));
             }
 
             meanSquare += (squares - meanSquare) * (squares > meanSquare ? attackCoeff : releaseCoeff);
@@ -76,7 +76,7 @@ struct RmsClipFollower
                 --clipHoldCounter;
         }
 
-        levelDb.store (gainToDecibels (std::sqrt (std::fmax (0.0f, meanSquare))), std::memory_order_relaxed);
+        levelDb.store (gainToDecibels (std::sqrt (std::max (0.0f, meanSquare))), std::memory_order_relaxed);
         clipping.store (clipHoldCounter > 0, std::memory_order_relaxed);
     }
 };

@@ -71,6 +71,16 @@ struct SvfEqBand
         }
     }
 
+    // Takes another band's design (as if given the same four values) and keeps this band's own states: the
+    // second channel of a pair follows the first without designing again.
+    void copyDesign (const SvfEqBand& other) noexcept
+    {
+        const float ownS1 = s1, ownS2 = s2;
+        *this = other;
+        s1 = ownS1;
+        s2 = ownS2;
+    }
+
     float processSample (float x) noexcept
     {
         const float hp = (x - (k + g) * s1 - s2) * hpScale;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tavone::dsp
+{
+// Single-precision tanh, within one ulp of the exact value (the library function is within two), built from
+// plain arithmetic only, so that a loop over a block of samples compiles to vector code when the compiler
+// may evaluate both sides of a choice (no floating-point traps). Small arguments use an odd polynomial,
+// near-minimax on [0, 0.9]; larger ones 1 - 2 / (exp(2|x|) + 1) with a range-reduced exponential.
+inline float fastTanh (float x) noexcept
+{
+    constexpr float polynomialBelow = 0.9f;
+    constexpr float saturatedFrom = 9.1f;   // beyond this tanh rounds to 1 in single precision
+    constexpr float c0 = -0.333333327444f, c1 = 0.133332618415f, c2 = -0.0539538895197f, c3 = 0.021759409786f,
+                    c4 = -0.00845087252781f, c5 = 0.00275911925888f, c6 = -0.000520352688825f;
+
+    // NaN takes the saturated path too, so that the conversion to an integer below stays defined.
+    const float magnitude = std::fabs (x);
+    const float a = magnitude < saturatedFrom ? magnitude : saturatedFrom;
+
+    const float s = a * a;
+    const float small = a + a * s * (c0 + s * (c1 + s * (c2 + s * (c3 + s * (c4 + s * (c5 + s * c6))))));
+
+    // exp(2a) = 2^k exp(r) with |r| <= ln2 / 2; ln 2 is split so that k * ln2High is exact.
+    constexpr float log2e = 1.44269504089f, ln2High = 0.693145751953125f, ln2Low = 1.42860682030941723212e-6f;
+    const float v = 2.0f * a;
+    const auto k = static_cast<std::int32_t> (v * log2e + 0.5f);
+    const auto kf = static_cast<float> (k);
+    const float r = (v - kf * ln2High) - kf * ln2Low;
+    const float p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
+                  + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    const auto scaleBits = static_cast<std::uint32_t> (k + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    const float large = 1.0f - 2.0f / (p * scale + 1.0f);
+
+    const float result = std::copysign (a < polynomialBelow ? small : large, x);
+    return std::isnan (x) ? x : result;
+}
+} // namespace tavone::dsp
