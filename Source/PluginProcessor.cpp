@@ -742,21 +742,27 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
             // The probe shelves model the fully boosted signal; a transient above its running level pulls the
             // boost back by its excess in dB, up to the ceiling for this setting.
             const float boostDb = toneDbPerUnit * std::min (v, 10.0f);
-            presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ);
-            presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
+            if (presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ))
+                presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
             const float p0 = presenceProbeShelf[0].processSample (x0);
             const float p1 = presenceProbeShelf[1].processSample (x1);
             const float peak = std::max (std::fabs (p0), std::fabs (p1));
             presenceFastFollower.process (peak * peak);
             presenceSlowFollower.process (peak * peak);
 
-            const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
-            const float reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (v), excessDb);
+            // A level never falls as its mean square rises, so a fast mean square at or below the slow one
+            // means no excess: no reduction, and neither level needs its logarithm.
+            float reductionDb = 0.0f;
+            if (presenceFastFollower.meanSquare > presenceSlowFollower.meanSquare)
+            {
+                const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
+                reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (v), excessDb);
+            }
             shelfDb = boostDb - reductionDb;
         }
 
-        presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ);
-        presenceShelf[1].copyDesign (presenceShelf[0]);
+        if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ))
+            presenceShelf[1].copyDesign (presenceShelf[0]);
         main0[i] = presenceShelf[0].processSample (x0);
         if (main1 != nullptr)
             main1[i] = presenceShelf[1].processSample (x1);
@@ -779,21 +785,30 @@ void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer
     midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
     highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
 
+    const auto design = [this] (float midDb, float highDb)
+    {
+        if (midBell[0].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ))
+            midBell[1].copyDesign (midBell[0]);
+        if (highBell[0].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ))
+            highBell[1].copyDesign (highBell[0]);
+    };
+
+    // Settled knobs keep one design for the whole chunk; moving ones redesign per sample.
+    const bool ramping = midSmoother.isSmoothing() || highSmoother.isSmoothing();
+    if (! ramping)
+        design (toneDbPerUnit * midSmoother.getTargetValue(), toneDbPerUnit * highSmoother.getTargetValue());
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float midDb = toneDbPerUnit * midSmoother.getNextValue();
-        const float highDb = toneDbPerUnit * highSmoother.getNextValue();
+        if (ramping)
+            design (toneDbPerUnit * midSmoother.getNextValue(), toneDbPerUnit * highSmoother.getNextValue());
 
-        midBell[0].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ);
-        highBell[0].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ);
-        midBell[1].copyDesign (midBell[0]);
-        highBell[1].copyDesign (highBell[0]);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            float& sample = buffer.getWritePointer (c)[i];
-            sample = highBell[static_cast<size_t> (c)].processSample (midBell[static_cast<size_t> (c)].processSample (sample));
-        }
+        left[i] = highBell[0].processSample (midBell[0].processSample (left[i]));
+        if (right != nullptr)
+            right[i] = highBell[1].processSample (midBell[1].processSample (right[i]));
     }
 }
 

@@ -180,3 +180,21 @@ TEST (State, ALengthBeyondTheDataIsCutToTheData)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_FLOAT_EQ (plain (processor, "MID"), 7.0f);
 }
+
+TEST (State, ASecondRestoreIntoTheSameProcessorAppliesEveryValue)
+{
+    TavoneBassAudioProcessor source;
+    setPlain (source, "LOW", 3.5f);
+    juce::MemoryBlock first;
+    source.getStateInformation (first);
+    setPlain (source, "MID", -4.0f);
+    juce::MemoryBlock second;
+    source.getStateInformation (second);
+
+    TavoneBassAudioProcessor restored;
+    restored.setStateInformation (first.getData(), static_cast<int> (first.getSize()));
+    EXPECT_EQ (plain (restored, "LOW"), 3.5f);
+    restored.setStateInformation (second.getData(), static_cast<int> (second.getSize()));
+    EXPECT_EQ (plain (restored, "LOW"), 3.5f);
+    EXPECT_EQ (plain (restored, "MID"), -4.0f);
+}

@@ -28,6 +28,7 @@ struct SoftKneeCompressor
         attackMs = attackSeconds * 1000.0f;
         releaseMs = releaseSeconds * 1000.0f;
         kneeDb = newKneeDb;
+        quietPeakValid = false;
         const auto rate = static_cast<float> (sampleRate);
         attackCoeff = onePoleCoefficient (attackSeconds, rate);
         releaseCoeff = onePoleCoefficient (releaseSeconds, rate);
@@ -57,7 +58,7 @@ struct SoftKneeCompressor
 
     float computeGain (float peak) noexcept
     {
-        const float target = staticCurveDb (gainToDecibels (peak));
+        const float target = peak < quietPeak() ? 0.0f : staticCurveDb (gainToDecibels (peak));
         const float coeff = envelopeDb <= target ? releaseCoeff : attackCoeff;
         envelopeDb += (target - envelopeDb) * coeff;
 
@@ -73,6 +74,26 @@ struct SoftKneeCompressor
 
 private:
     static constexpr float hardKneeBelowDb = 0.001f;
+
+    // A peak this far below the knee's start reads in dB, whatever the rounding, as a level whose target is
+    // exactly 0 dB: such peaks skip the logarithm. Follows the threshold, which the caller may move.
+    static constexpr float quietMargin = 1.0f - 1.0e-4f;
+    bool quietPeakValid = false;
+    float quietPeakThresholdDb = 0.0f;
+    float quietPeakValue = 0.0f;
+
+    float quietPeak() noexcept
+    {
+        if (! quietPeakValid || ! sameValue (thresholdDb, quietPeakThresholdDb))
+        {
+            const float kneeStartDb = thresholdDb - (kneeDb < hardKneeBelowDb ? 0.0f : kneeDb / 2.0f);
+            quietPeakValid = true;
+            quietPeakThresholdDb = thresholdDb;
+            quietPeakValue = decibelsToGain (kneeStartDb) * quietMargin;
+        }
+        return quietPeakValue;
+    }
+
     float cachedEnvelopeDb = 0.0f;    // the gain below always equals decibelsToGain (cachedEnvelopeDb)
     float cachedGain = 1.0f;
 };

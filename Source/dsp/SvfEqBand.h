@@ -33,14 +33,15 @@ struct SvfEqBand
         cacheValid = false;
     }
 
-    void setParameters (int newMode, float frequency, float gainDb, float q) noexcept
+    // Returns true when the design changed.
+    bool setParameters (int newMode, float frequency, float gainDb, float q) noexcept
     {
         const bool freqChanged = ! (cacheValid && sameValue (cachedFreq, frequency));
         const bool gainChanged = ! (cacheValid && sameValue (cachedGainDb, gainDb));
         const bool qChanged = ! (cacheValid && sameValue (cachedQ, q));
 
         if (cacheValid && cachedMode == newMode && ! freqChanged && ! gainChanged && ! qChanged)
-            return;
+            return false;
 
         cacheValid = true;
         cachedMode = newMode;
@@ -69,6 +70,8 @@ struct SvfEqBand
             k = 2.0f * r;
             hpScale = 1.0f / (1.0f + k * g + g * g);
         }
+
+        return true;
     }
 
     // Takes another band's design (as if given the same four values) and keeps this band's own states: the

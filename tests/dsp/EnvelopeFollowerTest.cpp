@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using tavone::dsp::EnvelopeFollower;
 
@@ -41,4 +43,19 @@ TEST (EnvelopeFollower, RisesWithAttackAndFallsWithRelease)
     for (int i = 0; i < 4800; ++i)
         follower.process (0.0f);
     EXPECT_NEAR (follower.meanSquare, before * std::exp (-1.0f), 1.0e-3f);
+}
+
+TEST (EnvelopeFollower, LevelNeverFallsAsTheMeanSquareRises)
+{
+    // The chain compares two followers' mean squares instead of their levels; that is only sound while the
+    // level is monotonic, checked here across the whole range on a dense grid of floats.
+    EnvelopeFollower follower;
+    float previous = -1000.0f;
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
+    {
+        std::memcpy (&follower.meanSquare, &bits, sizeof (bits));
+        const float level = follower.levelDb();
+        ASSERT_GE (level, previous) << follower.meanSquare;
+        previous = level;
+    }
 }

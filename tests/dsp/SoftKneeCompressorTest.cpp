@@ -87,3 +87,28 @@ TEST (SoftKneeCompressor, SilenceReadsAsTheFloor)
     EXPECT_EQ (compressor.computeGain (0.0f), 1.0f);
     EXPECT_EQ (compressor.envelopeDb, 0.0f);
 }
+
+TEST (SoftKneeCompressor, QuietPeaksSkipTheLogarithmWithoutChangingABit)
+{
+    // Peaks from far below to above the knee, densest around the knee's start, with the threshold moving as
+    // the parallel stage moves it; the reference converts every peak to dB.
+    for (float kneeDb : { 3.0f, 0.0f })
+    {
+        SoftKneeCompressor compressor;
+        compressor.prepare (48000.0, -14.0f, 6.0f, 0.01f, 0.05f, kneeDb);
+        float envelopeDb = 0.0f;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            compressor.thresholdDb = i < 10000 ? -14.0f : -14.0f - 10.0f * static_cast<float> (i - 10000) / 10000.0f;
+            const float kneeStartDb = compressor.thresholdDb - kneeDb / 2.0f;
+            const float peak = dbToLinear (kneeStartDb + 0.002f * static_cast<float> ((i * 7919) % 2001 - 1000)
+                                           + ((i % 5 == 0) ? -40.0f : 0.0f));
+
+            const float target = compressor.staticCurveDb (tavone::dsp::gainToDecibels (peak));
+            envelopeDb += (target - envelopeDb) * (envelopeDb <= target ? compressor.releaseCoeff : compressor.attackCoeff);
+
+            ASSERT_EQ (compressor.computeGain (peak), tavone::dsp::decibelsToGain (envelopeDb)) << "knee " << kneeDb << ", " << i;
+        }
+    }
+}

@@ -174,3 +174,26 @@ TEST (SvfEqBand, DampingForTheQsInUse)
         EXPECT_FLOAT_EQ (band.r, r) << "Q " << q;
     }
 }
+
+TEST (SvfEqBand, ACopiedDesignRunsBitForBitLikeItsOwnAndReportsChanges)
+{
+    // The second band of a pair takes the first's design instead of designing; both must then run alike.
+    SvfEqBand designed, copied, source;
+    for (auto* band : { &designed, &copied, &source })
+        band->prepare (48000.0f);
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float db = 9.0f - 6.0f * std::sin (0.01f * static_cast<float> (i));
+        const bool changed = source.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
+        EXPECT_EQ (changed, designed.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f));
+        if (changed)
+            copied.copyDesign (source);
+
+        const float x = std::sin (0.37f * static_cast<float> (i));
+        source.processSample (-x);   // a different signal: its states must not travel with the design
+        ASSERT_EQ (copied.processSample (x), designed.processSample (x)) << i;
+    }
+
+    EXPECT_FALSE (source.setParameters (SvfEqBand::highShelf, 300.0f, source.cachedGainDb, 0.7071f));
+}

@@ -1,0 +1,335 @@
+// End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
+#include "../support/Measure.h"
+#include "PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/wait.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+juce::String quoted (const juce::String& argument)
+{
+    return "'" + argument.replace ("'", "'\\''") + "'";
+}
+
+// A fresh folder per test, removed afterwards.
+struct Scratch
+{
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    Run run (const juce::StringArray& arguments) const
+    {
+        juce::String command = quoted (TAVONE_RENDER_PROGRAM);
+        for (const auto& argument : arguments)
+            command << " " << quoted (argument);
+        command << " >" << quoted (file ("stdout.txt").getFullPathName()) << " 2>" << quoted (file ("stderr.txt").getFullPathName());
+
+        Run result;
+        const int status = std::system (command.toRawUTF8());
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        result.out = file ("stdout.txt").loadFileAsString();
+        result.err = file ("stderr.txt").loadFileAsString();
+        return result;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("tavone-render-test", "", false);
+};
+
+struct Clip
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+};
+
+Clip readClip (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    Clip clip;
+    if (reader == nullptr)
+        return clip;
+    clip.sampleRate = reader->sampleRate;
+    clip.bitsPerSample = reader->bitsPerSample;
+    clip.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&clip.samples, 0, clip.samples.getNumSamples(), 0, true, true);
+    return clip;
+}
+
+void writeClip (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                juce::AudioFormat&& format, int bits = 32)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        new juce::FileOutputStream (file), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+}
+
+juce::AudioBuffer<float> channelsOf (const std::vector<std::vector<float>>& channels)
+{
+    juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), static_cast<int> (channels[0].size()));
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, channels[static_cast<size_t> (c)].data(), buffer.getNumSamples());
+    return buffer;
+}
+
+std::vector<float> noise (size_t length, float amplitude, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    std::vector<float> signal (length);
+    for (auto& x : signal)
+        x = uniform (random);
+    return signal;
+}
+
+std::vector<float> channel (const Clip& clip, int c)
+{
+    return { clip.samples.getReadPointer (c), clip.samples.getReadPointer (c) + clip.samples.getNumSamples() };
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+            return false;
+    return true;
+}
+
+constexpr double rate = 48000.0;
+} // namespace
+
+TEST (RenderTool, RendersTheEmbeddedDemoWithItsInputAndPlot)
+{
+    Scratch scratch;
+    const auto result = scratch.run ({ "--output", scratch.file ("out.wav").getFullPathName(), "--save-input",
+                                       scratch.file ("in.wav").getFullPathName(), "--plot", scratch.file ("plot.png").getFullPathName(),
+                                       "--set", "SAT_MIX=3", "--set", "LOW=2" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.startsWith ("rendered 10.")) << result.out;
+    EXPECT_TRUE (result.out.contains ("x real time")) << result.out;
+
+    const auto input = readClip (scratch.file ("in.wav"));
+    const auto output = readClip (scratch.file ("out.wav"));
+    EXPECT_EQ (output.sampleRate, rate);
+    EXPECT_EQ (output.bitsPerSample, 24u);
+    EXPECT_EQ (output.samples.getNumChannels(), 1);
+    EXPECT_EQ (output.samples.getNumSamples(), input.samples.getNumSamples());
+    EXPECT_GT (output.samples.getRMSLevel (0, 0, output.samples.getNumSamples()), 0.01f);
+    EXPECT_LT (output.samples.getMagnitude (0, output.samples.getNumSamples()), 0.9f);
+
+    // The demo goes from soft to hard picking: its last bar is much louder than its first.
+    const int bar = static_cast<int> (rate * 2.5);
+    EXPECT_GT (input.samples.getRMSLevel (0, 3 * bar, bar), 4.0f * input.samples.getRMSLevel (0, 0, bar));
+
+    const auto plot = juce::ImageFileFormat::loadFrom (scratch.file ("plot.png"));
+    EXPECT_EQ (plot.getWidth(), 1400);
+    EXPECT_EQ (plot.getHeight(), 900);
+}
+
+TEST (RenderTool, KnownInputComesOutAtThePredictedLevel)
+{
+    // A quiet 1 kHz sine meets only the fixed stages: the pre-saturation's mean slope (1 + 1.3) / 2, the two
+    // fixed bells and the output stage's -2 dB, plus 1.2 dB per OUT_GAIN step.
+    Scratch scratch;
+    const double amplitude = 0.01, f = 1000.0;
+    const auto sine = testsupport::sine (f, rate, 96000, amplitude);
+    writeClip (scratch.file ("sine.wav"), channelsOf ({ sine, sine }), rate, juce::WavAudioFormat());
+
+    const double fixedStages = 1.15 * std::abs (testsupport::svfBand (1, 60.0, 1.5, 0.1, rate, f) * testsupport::svfBand (1, 3320.0, -0.7, 1.0, rate, f));
+    for (int outGain : { 0, 5 })
+    {
+        const auto result = scratch.run ({ scratch.file ("sine.wav").getFullPathName(), "-o", scratch.file ("out.wav").getFullPathName(),
+                                           "--float", "--set", "OUT_GAIN=" + juce::String (outGain) });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto output = readClip (scratch.file ("out.wav"));
+        ASSERT_EQ (output.samples.getNumChannels(), 2);
+
+        const double expectedDb = testsupport::toDb (fixedStages) - 2.0 + 1.2 * outGain;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR (testsupport::toDb (testsupport::amplitudeAt (channel (output, c), f, rate, 48000) / amplitude), expectedDb, 0.05)
+                << "OUT_GAIN " << outGain << ", channel " << c;
+    }
+}
+
+TEST (RenderTool, OutputLinesUpWithTheInput)
+{
+    Scratch scratch;
+    const auto input = channelsOf ({ noise (48000, 0.05f, 1), noise (48000, 0.05f, 2) });
+    writeClip (scratch.file ("noise.wav"), input, rate, juce::WavAudioFormat());
+
+    // Bypassed, the plug-in delays by exactly its latency; compensated, the file comes back unchanged.
+    auto result = scratch.run ({ scratch.file ("noise.wav").getFullPathName(), "-o", scratch.file ("bypassed.wav").getFullPathName(),
+                                 "--float", "--set", "BYPASS=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (sameSamples (readClip (scratch.file ("bypassed.wav")).samples, input));
+
+    // Active, a broadband input correlates best with the output at lag 0.
+    result = scratch.run ({ scratch.file ("noise.wav").getFullPathName(), "-o", scratch.file ("active.wav").getFullPathName(), "--float" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto output = channel (readClip (scratch.file ("active.wav")), 0);
+    const auto in = channel ({ input, rate, 32 }, 0);
+    int bestLag = 0;
+    double best = 0.0;
+    for (int lag = -200; lag <= 200; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 4800; i + 200 < in.size(); ++i)
+            sum += static_cast<double> (in[i]) * output[static_cast<size_t> (static_cast<int> (i) + lag)];
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    EXPECT_LE (std::abs (bestLag), 1);
+}
+
+TEST (RenderTool, BlockSizesGiveIdenticalOutput)
+{
+    Scratch scratch;
+    std::vector<float> signal = testsupport::sine (55.0, rate, 72000, 0.4);
+    const auto hiss = noise (signal.size(), 0.05f, 3);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] += hiss[i];
+    writeClip (scratch.file ("bass.wav"), channelsOf ({ signal }), rate, juce::WavAudioFormat());
+
+    juce::AudioBuffer<float> reference;
+    for (const char* blockSize : { "512", "1", "64", "4096" })
+    {
+        const auto result = scratch.run ({ scratch.file ("bass.wav").getFullPathName(), "-o", scratch.file ("out.wav").getFullPathName(),
+                                           "--float", "--block-size", blockSize, "--set", "SAT_MIX=5", "--set", "SAT_DRIVE=6",
+                                           "--set", "PCOMP_MIX=5", "--set", "PRESENCIA=6", "--set", "LOW=4", "--set", "MID=-3" });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        const auto output = readClip (scratch.file ("out.wav")).samples;
+        if (reference.getNumSamples() == 0)
+            reference = output;
+        else
+            EXPECT_TRUE (sameSamples (output, reference)) << "block size " << blockSize;
+    }
+}
+
+TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
+{
+    Scratch scratch;
+    const auto sine = testsupport::sine (100.0, rate, 4800, 0.1);
+    writeClip (scratch.file ("good.wav"), channelsOf ({ sine }), rate, juce::WavAudioFormat());
+    writeClip (scratch.file ("three.wav"), channelsOf ({ sine, sine, sine }), rate, juce::WavAudioFormat());
+    writeClip (scratch.file ("vorbis.ogg"), channelsOf ({ sine }), rate, juce::OggVorbisAudioFormat(), 16);
+    scratch.file ("text.wav").replaceWithText ("this is not audio\n");
+    scratch.file ("junk.state").replaceWithText ("not a state");
+    juce::MemoryBlock wrongRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), wrongRoot);
+    scratch.file ("wrong.state").replaceWithData (wrongRoot.getData(), wrongRoot.getSize());
+    scratch.file ("folder").createDirectory();
+
+    const auto good = scratch.file ("good.wav").getFullPathName();
+    const auto out = scratch.file ("out.wav").getFullPathName();
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
+    const Case cases[] {
+        { { scratch.file ("missing.wav").getFullPathName(), "-o", out }, "no such file" },
+        { { scratch.file ("text.wav").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
+        { { scratch.file ("vorbis.ogg").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
+        { { scratch.file ("three.wav").getFullPathName(), "-o", out }, "has 3 channels" },
+        { { good, "-o", out, "--set", "TREBLE=3" }, "unknown parameter ID 'TREBLE'" },
+        { { good, "-o", out, "--set", "LOW=11" }, "LOW takes a value from -10.0 to 10.0, not 11" },
+        { { good, "-o", out, "--set", "SAT_DRIVE=-0.5" }, "SAT_DRIVE takes a value from 0.0 to 10.0" },
+        { { good, "-o", out, "--set", "SAT_TYPE=0.5" }, "SAT_TYPE takes a whole number from 0 to 1" },
+        { { good, "-o", out, "--set", "MID=loud" }, "MID needs a number, not 'loud'" },
+        { { good, "-o", out, "--set", "MID=nan" }, "MID needs a number" },
+        { { good, "-o", out, "--set", "MID" }, "--set needs ID=VALUE" },
+        { { good, "-o", out, "--state", scratch.file ("junk.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
+        { { good, "-o", out, "--state", scratch.file ("wrong.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
+        { { good, "-o", out, "--state", scratch.file ("none.state").getFullPathName() }, "cannot read state file" },
+        { { good, "-o", scratch.file ("no/such/folder/out.wav").getFullPathName() }, "does not exist or is read-only" },
+        { { good, "-o", scratch.file ("folder").getFullPathName() }, "it is a directory" },
+        { { good, "-o", out, "--block-size", "0" }, "block size must be a whole number from 1 to 65536" },
+        { { good, "-o", out, "--block-size", "fast" }, "block size must be a whole number" },
+        { { good, "-o", out, "--wobble" }, "unknown option '--wobble'" },
+        { { good }, "nothing to do" },
+    };
+
+    for (const auto& badCase : cases)
+    {
+        const auto result = scratch.run (badCase.arguments);
+        const auto context = badCase.arguments.joinIntoString (" ");
+        EXPECT_NE (result.exitCode, 0) << context;
+        EXPECT_TRUE (result.err.startsWith ("tavone-render: ")) << context << ": " << result.err;
+        EXPECT_TRUE (result.err.contains (badCase.message)) << context << ": " << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << context << ": " << result.err;
+        EXPECT_FALSE (scratch.file ("out.wav").exists()) << context;
+    }
+
+    // An output that exists already is left exactly as it was when a later problem stops the render.
+    scratch.file ("out.wav").replaceWithText ("keep me");
+    const auto result = scratch.run ({ good, "-o", out, "--plot", scratch.file ("no/folder/plot.png").getFullPathName() });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
+TEST (RenderTool, SavedStateRestoresTheSameValuesInTheProcessor)
+{
+    Scratch scratch;
+    const auto saved = scratch.file ("saved.state");
+    auto result = scratch.run ({ "--set", "LOW=3.5", "--set", "SAT_TYPE=1", "--set", "BYPASS=1", "--set", "IN_GAIN=-7.2",
+                                 "--save-state", saved.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    juce::MemoryBlock block;
+    ASSERT_TRUE (saved.loadFileAsData (block));
+    TavoneBassAudioProcessor processor;
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    const auto value = [&processor] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    EXPECT_FLOAT_EQ (value ("LOW"), 3.5f);
+    EXPECT_FLOAT_EQ (value ("SAT_TYPE"), 1.0f);
+    EXPECT_FLOAT_EQ (value ("BYPASS"), 1.0f);
+    EXPECT_FLOAT_EQ (value ("IN_GAIN"), -7.2f);
+    EXPECT_FLOAT_EQ (value ("MID"), 0.0f);
+
+    // Loaded again by the renderer, then changed: the change and everything else are both there.
+    const auto changed = scratch.file ("changed.state");
+    result = scratch.run ({ "--state", saved.getFullPathName(), "--set", "MID=-4", "--save-state", changed.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    juce::MemoryBlock changedBlock;
+    ASSERT_TRUE (changed.loadFileAsData (changedBlock));
+    processor.setStateInformation (changedBlock.getData(), static_cast<int> (changedBlock.getSize()));
+    EXPECT_FLOAT_EQ (value ("LOW"), 3.5f);
+    EXPECT_FLOAT_EQ (value ("MID"), -4.0f);
+}
+
+TEST (RenderTool, ListsEveryParameterWithRangeStepAndDefault)
+{
+    Scratch scratch;
+    const auto result = scratch.run ({ "--list" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    juce::StringArray lines;
+    lines.addLines (result.out.trimEnd());
+    ASSERT_EQ (lines.size(), 13);
+    EXPECT_TRUE (lines[1].startsWith ("IN_GAIN"));
+    EXPECT_TRUE (lines[1].contains ("-10.0")) << lines[1];
+    EXPECT_TRUE (lines[7].contains ("1 = Moderno (Darkglass)")) << lines[7];
+    EXPECT_TRUE (lines[12].startsWith ("BYPASS")) << lines[12];
+}

@@ -1,0 +1,137 @@
+// tavone-render: runs audio files, or the embedded demo, through the plug-in's own processor.
+#include "DemoBassLine.h"
+#include "OfflineRender.h"
+#include "ProcessorSettings.h"
+#include "RenderOptions.h"
+#include "RenderPlot.h"
+
+#include <chrono>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+constexpr double demoSampleRate = 48000.0;
+constexpr double progressFromSeconds = 5.0;
+constexpr int progressWidth = 40;
+
+void checkWritable (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+    if (file.isDirectory())
+        throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
+    if (! file.getParentDirectory().isDirectory() || ! file.getParentDirectory().hasWriteAccess())
+        throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist or is read-only");
+}
+
+// A bar on the terminal, redrawn only when it grows.
+std::function<void (double)> progressBar (bool shown)
+{
+    if (! shown)
+        return [] (double) {};
+
+    return [last = -1] (double fraction) mutable
+    {
+        const int filled = juce::roundToInt (fraction * progressWidth);
+        if (filled == last)
+            return;
+        last = filled;
+        std::cerr << "\rrendering [" << std::string (static_cast<size_t> (filled), '#')
+                  << std::string (static_cast<size_t> (progressWidth - filled), '-') << "] "
+                  << juce::roundToInt (fraction * 100.0) << "%" << (filled == progressWidth ? "\n" : "") << std::flush;
+    };
+}
+
+juce::String describeLevels (const char* what, const Levels& levels)
+{
+    return juce::String (what) + " peak " + juce::String (levels.peakDb, 1) + " dBFS, RMS " + juce::String (levels.rmsDb, 1) + " dBFS";
+}
+
+int run (const juce::StringArray& arguments)
+{
+    const auto options = parseRenderOptions (arguments);
+    if (options.showHelp)
+    {
+        std::cout << renderUsage();
+        return 0;
+    }
+
+    TavoneBassAudioProcessor processor;
+    if (options.listParameters)
+        std::cout << describeParameters (processor);
+
+    if (options.loadState != juce::File())
+        loadStateFile (processor, options.loadState);
+    for (const auto& id : options.settings.getAllKeys())
+        applySetting (processor, id, options.settings[id]);
+
+    const bool renders = options.output != juce::File() || options.plot != juce::File() || options.saveInput != juce::File();
+    const auto input = ! renders ? AudioClip {}
+                     : options.input != juce::File() ? readAudioFile (options.input)
+                                                     : AudioClip { synthesiseDemoBassLine (demoSampleRate), demoSampleRate };
+
+    for (const auto& file : { options.output, options.plot, options.saveInput, options.saveState })
+        checkWritable (file);
+
+    if (options.saveState != juce::File())
+    {
+        saveStateFile (processor, options.saveState);
+        std::cout << "wrote state " << options.saveState.getFullPathName() << "\n";
+    }
+
+    if (! renders)
+        return 0;
+
+    const double seconds = input.samples.getNumSamples() / input.sampleRate;
+    const auto started = std::chrono::steady_clock::now();
+    const auto output = renderThroughProcessor (processor, input, options.blockSize,
+                                                progressBar (isatty (STDERR_FILENO) != 0 && seconds > progressFromSeconds));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    if (options.output != juce::File())
+        writeWavFile (options.output, output, options.floatOutput);
+    if (options.saveInput != juce::File())
+        writeWavFile (options.saveInput, input, options.floatOutput);
+    if (options.plot != juce::File())
+    {
+        const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
+        juce::StringArray settings;
+        for (const auto& id : options.settings.getAllKeys())
+            settings.add (id + "=" + options.settings[id]);
+        writeRenderPlot (options.plot, input, output,
+                         "WYV Tavone Bass: " + name + (settings.isEmpty() ? juce::String() : "   " + settings.joinIntoString ("  ")));
+    }
+
+    std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.samples.getNumChannels() == 1 ? "mono" : "stereo")
+              << ", " << juce::String (input.sampleRate, 0) << " Hz) in " << juce::String (took.count(), 2) << " s ("
+              << juce::roundToInt (seconds / std::max (took.count(), 1.0e-9)) << "x real time); "
+              << describeLevels ("input", measureLevels (input.samples)) << "; "
+              << describeLevels ("output", measureLevels (output.samples)) << "\n";
+
+    for (const auto& [what, file] : { std::pair { "output", options.output }, std::pair { "input", options.saveInput },
+                                      std::pair { "plot", options.plot } })
+        if (file != juce::File())
+            std::cout << "wrote " << what << " " << file.getFullPathName() << "\n";
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return run (arguments);
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "tavone-render: " << error.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,117 @@
+#include "ProcessorSettings.h"
+
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+juce::RangedAudioParameter& parameterWithId (TavoneBassAudioProcessor& processor, const juce::String& id)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        return *parameter;
+    throw RenderError ("unknown parameter ID '" + id + "' (see --list)");
+}
+
+juce::String formatValue (float value, float step)
+{
+    return step >= 1.0f ? juce::String (juce::roundToInt (value)) : juce::String (value, 1);
+}
+} // namespace
+
+juce::String describeParameters (TavoneBassAudioProcessor& processor)
+{
+    juce::String text;
+    text << juce::String ("ID").paddedRight (' ', 11) << juce::String ("name").paddedRight (' ', 15)
+         << "   min    max   step  default\n";
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const float step = range.interval;
+        text << parameter->paramID.paddedRight (' ', 11) << parameter->getName (32).paddedRight (' ', 15)
+             << formatValue (range.start, step).paddedLeft (' ', 6) << formatValue (range.end, step).paddedLeft (' ', 7)
+             << formatValue (step, step).paddedLeft (' ', 7)
+             << formatValue (range.convertFrom0to1 (parameter->getDefaultValue()), step).paddedLeft (' ', 9);
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        {
+            juce::StringArray names;
+            for (int i = 0; i < choice->choices.size(); ++i)
+                names.add (juce::String (i) + " = " + choice->choices[i]);
+            text << "   (" << names.joinIntoString (", ") << ")";
+        }
+        else if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+        {
+            text << "   (0 = off, 1 = on)";
+        }
+
+        text << "\n";
+    }
+
+    return text;
+}
+
+void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, const juce::String& valueText)
+{
+    auto& parameter = parameterWithId (processor, id);
+    const auto& range = parameter.getNormalisableRange();
+
+    const auto text = valueText.trim().toStdString();
+    char* end = nullptr;
+    const double value = text.empty() ? 0.0 : std::strtod (text.c_str(), &end);
+
+    if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
+        throw RenderError (id + " needs a number, not '" + valueText + "'");
+
+    const bool wholeSteps = range.interval >= 1.0f;
+    if (value < range.start || value > range.end || (wholeSteps && std::floor (value) < value))
+        throw RenderError (id + " takes " + (wholeSteps ? "a whole number " : "a value ") + "from "
+                           + formatValue (range.start, range.interval) + " to " + formatValue (range.end, range.interval)
+                           + ", not " + valueText);
+
+    parameter.setValueNotifyingHost (range.convertTo0to1 (static_cast<float> (value)));
+}
+
+void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.existsAsFile() || ! file.loadFileAsData (block))
+        throw RenderError ("cannot read state file " + file.getFullPathName());
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
+        throw RenderError (file.getFullPathName() + " is not a saved state of " + processor.getName());
+
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    writeFileAtomically (file, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
+}
+
+void writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+{
+    if (file.isDirectory())
+        throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
+
+    const juce::TemporaryFile temporary (file);
+    bool written = false;
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        written = stream.openedOk() && write (stream);
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
+    }
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+        throw RenderError ("cannot write " + file.getFullPathName());
+}

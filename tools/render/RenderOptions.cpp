@@ -1,0 +1,111 @@
+#include "RenderOptions.h"
+
+namespace
+{
+constexpr int smallestBlock = 1;
+constexpr int largestBlock = 65536;
+
+juce::File fileArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+int parseBlockSize (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (! trimmed.containsOnly ("0123456789") || trimmed.isEmpty() || trimmed.length() > 6
+        || trimmed.getIntValue() < smallestBlock || trimmed.getIntValue() > largestBlock)
+        throw RenderError ("block size must be a whole number from " + juce::String (smallestBlock) + " to "
+                           + juce::String (largestBlock) + ", not '" + text + "'");
+    return trimmed.getIntValue();
+}
+} // namespace
+
+RenderOptions parseRenderOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    bool haveInput = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto argument = arguments[i];
+        juce::String attached;
+        const bool isOption = argument.startsWith ("--");
+
+        if (isOption && argument.containsChar ('='))
+        {
+            attached = argument.fromFirstOccurrenceOf ("=", false, false);
+            argument = argument.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        const auto value = [&]
+        {
+            if (attached.isNotEmpty())
+                return attached;
+            if (i + 1 >= arguments.size())
+                throw RenderError (argument + " needs a value");
+            return arguments[++i];
+        };
+
+        if (argument == "-h" || argument == "--help")
+            options.showHelp = true;
+        else if (argument == "--list")
+            options.listParameters = true;
+        else if (argument == "--float")
+            options.floatOutput = true;
+        else if (argument == "-o" || argument == "--output")
+            options.output = fileArgument (value());
+        else if (argument == "--save-input")
+            options.saveInput = fileArgument (value());
+        else if (argument == "--plot")
+            options.plot = fileArgument (value());
+        else if (argument == "--state")
+            options.loadState = fileArgument (value());
+        else if (argument == "--save-state")
+            options.saveState = fileArgument (value());
+        else if (argument == "--block-size")
+            options.blockSize = parseBlockSize (value());
+        else if (argument == "--set")
+        {
+            const auto setting = value();
+            if (! setting.containsChar ('='))
+                throw RenderError ("--set needs ID=VALUE, not '" + setting + "'");
+            options.settings.set (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                  setting.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (argument.startsWith ("-") && argument.length() > 1)
+            throw RenderError ("unknown option '" + argument + "' (see --help)");
+        else if (haveInput)
+            throw RenderError ("only one input file can be rendered at a time");
+        else
+        {
+            options.input = fileArgument (argument);
+            haveInput = true;
+        }
+    }
+
+    const bool renders = options.output != juce::File() || options.plot != juce::File() || options.saveInput != juce::File();
+    if (! options.showHelp && ! options.listParameters && ! renders && options.saveState == juce::File())
+        throw RenderError ("nothing to do: give --output FILE (see --help)");
+
+    return options;
+}
+
+juce::String renderUsage()
+{
+    return "usage: tavone-render [INPUT] --output FILE [options]\n"
+           "\n"
+           "Renders INPUT (a mono or stereo WAV, AIFF or FLAC file) through WYV Tavone Bass, or, without INPUT,\n"
+           "an embedded ten-second bass line. The output lines up with the input sample for sample.\n"
+           "\n"
+           "  -o, --output FILE      the rendered WAV file (24-bit; see --float)\n"
+           "      --float            write 32-bit float instead of 24-bit integer samples\n"
+           "      --set ID=VALUE     set a parameter in its own units (knob positions); repeat as needed\n"
+           "      --state FILE       start from a state saved by the plug-in or by --save-state\n"
+           "      --save-state FILE  write the state after --state and --set\n"
+           "      --save-input FILE  also write the input as rendered (useful with the demo)\n"
+           "      --plot FILE.png    draw input and output: waveform envelopes and average spectra\n"
+           "      --block-size N     process in blocks of N samples (default 512; results do not depend on it)\n"
+           "      --list             list the parameters with their ranges, steps and defaults\n"
+           "  -h, --help             show this help\n";
+}

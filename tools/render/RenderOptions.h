@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <stdexcept>
+
+// What the command line asked for. Parsing checks the form of every argument; the values of --set are checked
+// against the processor's parameters when they are applied.
+struct RenderOptions
+{
+    juce::File input;                       // none: the embedded demo
+    juce::File output;
+    juce::File saveInput;                   // where to write the input as rendered (the demo, typically)
+    juce::File plot;
+    juce::File loadState;
+    juce::File saveState;
+    juce::StringPairArray settings;         // parameter ID -> value text, in the order given
+    int blockSize = 512;
+    bool floatOutput = false;
+    bool listParameters = false;
+    bool showHelp = false;
+};
+
+// A problem the user can fix: one line, printed after the program's name.
+struct RenderError : std::runtime_error
+{
+    explicit RenderError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
+};
+
+RenderOptions parseRenderOptions (const juce::StringArray& arguments);
+juce::String renderUsage();
