@@ -10,6 +10,7 @@
 
 using testsupport::Channels;
 using testsupport::ChainHarness;
+using testsupport::noise;
 using Complex = std::complex<double>;
 
 namespace
@@ -56,16 +57,6 @@ double chainGainDb (ChainHarness& chain, double f, double amplitude = quiet)
 {
     const auto out = chain.processMono (testsupport::sine (f, rate, static_cast<size_t> (rate), amplitude));
     return testsupport::toDb (testsupport::amplitudeAt (out[0], f, rate, static_cast<size_t> (rate / 2)) / amplitude);
-}
-
-std::vector<float> noise (size_t length, float amplitude, unsigned seed = 1)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-    std::vector<float> signal (length);
-    for (auto& x : signal)
-        x = uniform (random);
-    return signal;
 }
 
 double rms (const std::vector<float>& signal, size_t from, size_t to)

@@ -9,6 +9,8 @@
 #include <random>
 #include <sys/wait.h>
 
+using testsupport::noise;
+
 namespace
 {
 struct Run
@@ -87,16 +89,6 @@ juce::AudioBuffer<float> channelsOf (const std::vector<std::vector<float>>& chan
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         buffer.copyFrom (c, 0, channels[static_cast<size_t> (c)].data(), buffer.getNumSamples());
     return buffer;
-}
-
-std::vector<float> noise (size_t length, float amplitude, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-    std::vector<float> signal (length);
-    for (auto& x : signal)
-        x = uniform (random);
-    return signal;
 }
 
 std::vector<float> channel (const Clip& clip, int c)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 // Measuring helpers for the DSP tests: every expectation is computed from a formula, and these only read what
@@ -39,6 +40,17 @@ inline std::vector<float> sine (double frequency, double sampleRate, size_t leng
     std::vector<float> signal (length);
     for (size_t i = 0; i < length; ++i)
         signal[i] = static_cast<float> (amplitude * std::sin (2.0 * pi * frequency * static_cast<double> (i) / sampleRate));
+    return signal;
+}
+
+// Uniform white noise in [-amplitude, amplitude], the same for the same seed.
+inline std::vector<float> noise (size_t length, float amplitude, unsigned seed = 1)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    std::vector<float> signal (length);
+    for (auto& x : signal)
+        x = uniform (random);
     return signal;
 }
 

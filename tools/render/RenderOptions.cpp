@@ -10,6 +10,21 @@ juce::File fileArgument (const juce::String& text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
+// The options that name a file, and where each goes.
+juce::File RenderOptions::* fileOption (const juce::String& argument)
+{
+    static const std::pair<const char*, juce::File RenderOptions::*> fileOptions[] {
+        { "-o", &RenderOptions::output },           { "--output", &RenderOptions::output },
+        { "--save-input", &RenderOptions::saveInput }, { "--plot", &RenderOptions::plot },
+        { "--state", &RenderOptions::loadState },    { "--save-state", &RenderOptions::saveState },
+    };
+
+    for (const auto& [name, member] : fileOptions)
+        if (argument == name)
+            return member;
+    return nullptr;
+}
+
 int parseBlockSize (const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -53,16 +68,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.listParameters = true;
         else if (argument == "--float")
             options.floatOutput = true;
-        else if (argument == "-o" || argument == "--output")
-            options.output = fileArgument (value());
-        else if (argument == "--save-input")
-            options.saveInput = fileArgument (value());
-        else if (argument == "--plot")
-            options.plot = fileArgument (value());
-        else if (argument == "--state")
-            options.loadState = fileArgument (value());
-        else if (argument == "--save-state")
-            options.saveState = fileArgument (value());
+        else if (const auto file = fileOption (argument); file != nullptr)
+            options.*file = fileArgument (value());
         else if (argument == "--block-size")
             options.blockSize = parseBlockSize (value());
         else if (argument == "--set")
