@@ -681,13 +681,33 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     float* boost0 = lowBoostBuffer.getWritePointer (0);
     float* boost1 = numChannels > 1 ? lowBoostBuffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    // What the knob position alone decides; settled, it holds for the whole chunk.
+    float boost = 1.0f, level = 0.0f;
+    const auto follow = [this, &boost, &level]
     {
         const float v = lowSmoother.getNextValue();
-
         const float cutDb = toneCutDb (v);
         lowCutShelf[0].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
         lowCutShelf[1].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
+
+        if (! tavone::dsp::sameValue (v, mappingCache.lowValue))
+        {
+            mappingCache.lowValue = v;
+            mappingCache.lowBoostGain = decibelsToGain (lowBoostDb (v));
+        }
+        boost = mappingCache.lowBoostGain;
+        level = v > 0.0f ? v / 10.0f : 0.0f;
+    };
+
+    const bool ramping = lowSmoother.isSmoothing();
+    if (! ramping)
+        follow();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (ramping)
+            follow();
+
         main0[i] = lowCutShelf[0].processSample (main0[i]);
         if (main1 != nullptr)
             main1[i] = lowCutShelf[1].processSample (main1[i]);
@@ -696,14 +716,6 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
         const float y0 = lowBoostFilter[0].processSample (boost0[i]);
         const float y1 = lowBoostFilter[1].processSample (boost1 != nullptr ? boost1[i] : boost0[i]);
         const float g = lowBoostCompressor.computeGain (std::max (std::fabs (y0), std::fabs (y1)));
-
-        if (! tavone::dsp::sameValue (v, mappingCache.lowValue))
-        {
-            mappingCache.lowValue = v;
-            mappingCache.lowBoostGain = decibelsToGain (lowBoostDb (v));
-        }
-        const float boost = mappingCache.lowBoostGain;
-        const float level = v > 0.0f ? v / 10.0f : 0.0f;
 
         boost0[i] = y0 * g * boost * level;
         if (boost1 != nullptr)
@@ -724,9 +736,29 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
     float* main0 = buffer.getWritePointer (0);
     float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // What the knob position alone decides; settled, it holds for the whole chunk.
+    float v = 0.0f, boostDb = 0.0f, maxReductionDb = 0.0f;
+    const auto follow = [this, &v, &boostDb, &maxReductionDb]
+    {
+        v = presenciaSmoother.getNextValue();
+        if (v <= 0.0f)
+            return;
+
+        boostDb = toneDbPerUnit * std::min (v, 10.0f);
+        maxReductionDb = presenceMaxReductionDb (v);
+        if (presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ))
+            presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
+    };
+
+    const bool ramping = presenciaSmoother.isSmoothing();
+    if (! ramping)
+        follow();
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float v = presenciaSmoother.getNextValue();
+        if (ramping)
+            follow();
+
         const float x0 = main0[i];
         const float x1 = main1 != nullptr ? main1[i] : x0;
         float shelfDb;
@@ -741,9 +773,6 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
         {
             // The probe shelves model the fully boosted signal; a transient above its running level pulls the
             // boost back by its excess in dB, up to the ceiling for this setting.
-            const float boostDb = toneDbPerUnit * std::min (v, 10.0f);
-            if (presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ))
-                presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
             const float p0 = presenceProbeShelf[0].processSample (x0);
             const float p1 = presenceProbeShelf[1].processSample (x1);
             const float peak = std::max (std::fabs (p0), std::fabs (p1));
@@ -756,7 +785,7 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
             if (presenceFastFollower.meanSquare > presenceSlowFollower.meanSquare)
             {
                 const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
-                reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (v), excessDb);
+                reductionDb = excessDb < 0.0f ? 0.0f : std::min (maxReductionDb, excessDb);
             }
             shelfDb = boostDb - reductionDb;
         }
@@ -849,9 +878,10 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    float act = 0.0f, mk = 1.0f;
+    const auto follow = [this, &act, &mk]
     {
-        const float act = pcompActive.getNextValue();
+        act = pcompActive.getNextValue();
         parallelCompressor.thresholdDb = pcompThresholdDb.getNextValue();
 
         const float makeupDb = pcompMakeupDb.getNextValue();
@@ -860,8 +890,19 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
             mappingCache.makeupDb = makeupDb;
             mappingCache.makeupGain = decibelsToGain (makeupDb);
         }
+        mk = mappingCache.makeupGain;
+    };
 
-        const float mk = mappingCache.makeupGain;
+    // Settled smoothers give the same values for the whole chunk: follow them once.
+    const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
+    if (! ramping)
+        follow();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (ramping)
+            follow();
+
         const float g = parallelCompressor.computeGain (channelPeak (left, right, i));
 
         left[i] += act * (left[i] * g * mk - left[i]);
