@@ -159,6 +159,22 @@ void processChannelPair (juce::AudioBuffer<float>& buffer, Step&& step) noexcept
     }
 }
 
+// Runs `process (i)` for every sample, after `follow()` has read the controls' smoothers for it. A smoother that
+// has arrived gives the same value for the whole chunk, so when none ramps `follow` runs once.
+template <typename Follow, typename Process>
+void forEachSampleFollowing (bool ramping, int numSamples, Follow&& follow, Process&& process)
+{
+    if (! ramping)
+        follow();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (ramping)
+            follow();
+        process (i);
+    }
+}
+
 // The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
 juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, const juce::dsp::Oversampling<float>& oversampler)
 {
@@ -681,7 +697,7 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     float* boost0 = lowBoostBuffer.getWritePointer (0);
     float* boost1 = numChannels > 1 ? lowBoostBuffer.getWritePointer (1) : nullptr;
 
-    // What the knob position alone decides; settled, it holds for the whole chunk.
+    // What the knob position alone decides.
     float boost = 1.0f, level = 0.0f;
     const auto follow = [this, &boost, &level]
     {
@@ -699,15 +715,8 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
         level = v > 0.0f ? v / 10.0f : 0.0f;
     };
 
-    const bool ramping = lowSmoother.isSmoothing();
-    if (! ramping)
-        follow();
-
-    for (int i = 0; i < numSamples; ++i)
+    forEachSampleFollowing (lowSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        if (ramping)
-            follow();
-
         main0[i] = lowCutShelf[0].processSample (main0[i]);
         if (main1 != nullptr)
             main1[i] = lowCutShelf[1].processSample (main1[i]);
@@ -720,7 +729,7 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
         boost0[i] = y0 * g * boost * level;
         if (boost1 != nullptr)
             boost1[i] = y1 * g * boost * level;
-    }
+    });
 }
 
 void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buffer) noexcept
@@ -736,7 +745,7 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
     float* main0 = buffer.getWritePointer (0);
     float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    // What the knob position alone decides; settled, it holds for the whole chunk.
+    // What the knob position alone decides.
     float v = 0.0f, boostDb = 0.0f, maxReductionDb = 0.0f;
     const auto follow = [this, &v, &boostDb, &maxReductionDb]
     {
@@ -750,15 +759,8 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
             presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
     };
 
-    const bool ramping = presenciaSmoother.isSmoothing();
-    if (! ramping)
-        follow();
-
-    for (int i = 0; i < numSamples; ++i)
+    forEachSampleFollowing (presenciaSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        if (ramping)
-            follow();
-
         const float x0 = main0[i];
         const float x1 = main1 != nullptr ? main1[i] : x0;
         float shelfDb;
@@ -795,7 +797,7 @@ void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buff
         main0[i] = presenceShelf[0].processSample (x0);
         if (main1 != nullptr)
             main1[i] = presenceShelf[1].processSample (x1);
-    }
+    });
 }
 
 void TavoneBassAudioProcessor::joinLowBoost (juce::AudioBuffer<float>& buffer) noexcept
@@ -814,31 +816,23 @@ void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer
     midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
     highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
 
-    const auto design = [this] (float midDb, float highDb)
+    const auto follow = [this]
     {
-        if (midBell[0].setParameters (SvfEqBand::bell, midHz, midDb, midHighQ))
+        if (midBell[0].setParameters (SvfEqBand::bell, midHz, toneDbPerUnit * midSmoother.getNextValue(), midHighQ))
             midBell[1].copyDesign (midBell[0]);
-        if (highBell[0].setParameters (SvfEqBand::bell, highHz, highDb, midHighQ))
+        if (highBell[0].setParameters (SvfEqBand::bell, highHz, toneDbPerUnit * highSmoother.getNextValue(), midHighQ))
             highBell[1].copyDesign (highBell[0]);
     };
-
-    // Settled knobs keep one design for the whole chunk; moving ones redesign per sample.
-    const bool ramping = midSmoother.isSmoothing() || highSmoother.isSmoothing();
-    if (! ramping)
-        design (toneDbPerUnit * midSmoother.getTargetValue(), toneDbPerUnit * highSmoother.getTargetValue());
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        if (ramping)
-            design (toneDbPerUnit * midSmoother.getNextValue(), toneDbPerUnit * highSmoother.getNextValue());
-
         left[i] = highBell[0].processSample (midBell[0].processSample (left[i]));
         if (right != nullptr)
             right[i] = highBell[1].processSample (midBell[1].processSample (right[i]));
-    }
+    });
 }
 
 //==============================================================================================================
@@ -893,22 +887,15 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
         mk = mappingCache.makeupGain;
     };
 
-    // Settled smoothers give the same values for the whole chunk: follow them once.
     const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
-    if (! ramping)
-        follow();
-
-    for (int i = 0; i < numSamples; ++i)
+    forEachSampleFollowing (ramping, numSamples, follow, [&] (int i)
     {
-        if (ramping)
-            follow();
-
         const float g = parallelCompressor.computeGain (channelPeak (left, right, i));
 
         left[i] += act * (left[i] * g * mk - left[i]);
         if (right != nullptr)
             right[i] += act * (right[i] * g * mk - right[i]);
-    }
+    });
 }
 
 //==============================================================================================================
