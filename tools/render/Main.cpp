@@ -66,8 +66,7 @@ int run (const juce::StringArray& arguments)
     for (const auto& id : options.settings.getAllKeys())
         applySetting (processor, id, options.settings[id]);
 
-    const bool renders = options.output != juce::File() || options.plot != juce::File() || options.saveInput != juce::File();
-    const auto input = ! renders ? AudioClip {}
+    const auto input = ! options.renders() ? AudioClip {}
                      : options.input != juce::File() ? readAudioFile (options.input)
                                                      : AudioClip { synthesiseDemoBassLine (demoSampleRate), demoSampleRate };
 
@@ -80,7 +79,7 @@ int run (const juce::StringArray& arguments)
         std::cout << "wrote state " << options.saveState.getFullPathName() << "\n";
     }
 
-    if (! renders)
+    if (! options.renders())
         return 0;
 
     const double seconds = input.samples.getNumSamples() / input.sampleRate;

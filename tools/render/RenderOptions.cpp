@@ -91,8 +91,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         }
     }
 
-    const bool renders = options.output != juce::File() || options.plot != juce::File() || options.saveInput != juce::File();
-    if (! options.showHelp && ! options.listParameters && ! renders && options.saveState == juce::File())
+    if (! options.showHelp && ! options.listParameters && ! options.renders() && options.saveState == juce::File())
         throw RenderError ("nothing to do: give --output FILE (see --help)");
 
     return options;

@@ -19,6 +19,9 @@ struct RenderOptions
     bool floatOutput = false;
     bool listParameters = false;
     bool showHelp = false;
+
+    // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).
+    bool renders() const { return output != juce::File() || plot != juce::File() || saveInput != juce::File(); }
 };
 
 // A problem the user can fix: one line, printed after the program's name.
