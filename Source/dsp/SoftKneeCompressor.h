@@ -28,7 +28,6 @@ struct SoftKneeCompressor
         attackMs = attackSeconds * 1000.0f;
         releaseMs = releaseSeconds * 1000.0f;
         kneeDb = newKneeDb;
-        quietPeakValid = false;
         const auto rate = static_cast<float> (sampleRate);
         attackCoeff = onePoleCoefficient (attackSeconds, rate);
         releaseCoeff = onePoleCoefficient (releaseSeconds, rate);
@@ -76,19 +75,21 @@ private:
     static constexpr float hardKneeBelowDb = 0.001f;
 
     // A peak this far below the knee's start reads in dB, whatever the rounding, as a level whose target is
-    // exactly 0 dB: such peaks skip the logarithm. Follows the threshold, which the caller may move.
+    // exactly 0 dB: such peaks skip the logarithm. Follows the threshold and the knee, which callers may move.
     static constexpr float quietMargin = 1.0f - 1.0e-4f;
     bool quietPeakValid = false;
     float quietPeakThresholdDb = 0.0f;
+    float quietPeakKneeDb = 0.0f;
     float quietPeakValue = 0.0f;
 
     float quietPeak() noexcept
     {
-        if (! quietPeakValid || ! sameValue (thresholdDb, quietPeakThresholdDb))
+        if (! quietPeakValid || ! sameValue (thresholdDb, quietPeakThresholdDb) || ! sameValue (kneeDb, quietPeakKneeDb))
         {
             const float kneeStartDb = thresholdDb - (kneeDb < hardKneeBelowDb ? 0.0f : kneeDb / 2.0f);
             quietPeakValid = true;
             quietPeakThresholdDb = thresholdDb;
+            quietPeakKneeDb = kneeDb;
             quietPeakValue = decibelsToGain (kneeStartDb) * quietMargin;
         }
         return quietPeakValue;

@@ -92,10 +92,13 @@ TEST (SoftKneeCompressor, QuietPeaksSkipTheLogarithmWithoutChangingABit)
 {
     // Peaks from far below to above the knee, densest around the knee's start, with the threshold moving as
     // the parallel stage moves it; the reference converts every peak to dB.
-    for (float kneeDb : { 3.0f, 0.0f })
+    for (float kneeDb : { 3.0f, 0.0f, 12.0f })
     {
+        // Prepared hard-kneed, then given the knee under test as a plain field: the shortcut must follow it.
         SoftKneeCompressor compressor;
-        compressor.prepare (48000.0, -14.0f, 6.0f, 0.01f, 0.05f, kneeDb);
+        compressor.prepare (48000.0, -14.0f, 6.0f, 0.01f, 0.05f, 0.0f);
+        compressor.computeGain (0.01f);
+        compressor.kneeDb = kneeDb;
         float envelopeDb = 0.0f;
 
         for (int i = 0; i < 20000; ++i)
