@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 #include "ChunkSlicer.h"
 #include "dsp/FastTanh.h"
 
@@ -251,8 +253,8 @@ double TavoneBassAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool TavoneBassAudioProcessor::acceptsMidi() const { return false; }
 bool TavoneBassAudioProcessor::producesMidi() const { return false; }
 bool TavoneBassAudioProcessor::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* TavoneBassAudioProcessor::createEditor() { return nullptr; }
-bool TavoneBassAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TavoneBassAudioProcessor::createEditor() { return new TavoneBassAudioProcessorEditor (*this); }
+bool TavoneBassAudioProcessor::hasEditor() const { return true; }
 int TavoneBassAudioProcessor::getNumPrograms() { return 1; }
 int TavoneBassAudioProcessor::getCurrentProgram() { return 0; }
 void TavoneBassAudioProcessor::setCurrentProgram (int) {}

@@ -1,0 +1,321 @@
+#include "WyvCanvas.h"
+
+#include "PanelLayout.h"
+#include "PluginProcessor.h"
+
+#include <BinaryData.h>
+
+namespace layout = tavone::gui::layout;
+
+const juce::Rectangle<int> WyvCanvas::tubeGlowRegion = layout::tubeGlowRegion;
+const juce::Rectangle<int> WyvCanvas::logoBounds = layout::logoBounds;
+
+namespace
+{
+const juce::Colour knobCream { 0xffdedbd6 };
+const juce::Colour compressorTeal { 0xff058c81 };
+const juce::Colour driveRed { 0xffb23328 };
+const juce::Colour mixBlue { 0xff4042bd };
+constexpr juce::uint32 drivePointerColour = 0xff000000;
+const juce::Colour listenOnColour { 0xffeb9d67 };
+
+const juce::Colour frontFallback { 0xff1c1c6b };
+const juce::Colour backFallback { 0xff1c1c1e };
+constexpr int tooltipDecimals = 2;
+
+// The tube's glow: follows the input gain with a one-pole smoother and flickers with two slow sines. Above 90 %
+// it spills out of the glass as two warm radial glows.
+constexpr float glowRadiusToRegionWidth = 0.425f;
+constexpr float glowRepaintHalfWidth = 1.9f;
+constexpr float glowRepaintHalfHeight = 1.4f;
+constexpr float glowPhaseStep = 0.06f;
+constexpr float gainKnobMinimum = -10.0f;
+constexpr float gainKnobSpan = 20.0f;
+constexpr float glowSmoothing = 0.14f;
+constexpr float flickerDepth1 = 0.015f, flickerRate1 = 2.0f;
+constexpr float flickerDepth2 = 0.008f, flickerRate2 = 5.3f;
+constexpr float litOverlayFrom = 0.001f;
+constexpr float hotGlowFrom = 0.9f;
+constexpr float hotGlowSpan = 0.1f;
+
+// The bypass lamp lights at once and fades over 90 ms, a tick of 1/30 s at a time.
+constexpr float bypassFadeStep = 0.3703704f;
+
+juce::Point<float> tubeCentre()
+{
+    return WyvCanvas::tubeGlowRegion.toFloat().getCentre();
+}
+
+float glowRadius()
+{
+    return glowRadiusToRegionWidth * static_cast<float> (WyvCanvas::tubeGlowRegion.getWidth());
+}
+
+juce::Rectangle<int> computeGlowRepaintArea()
+{
+    const auto c = tubeCentre();
+    const float g = glowRadius();
+    const float left = std::floor (c.x - glowRepaintHalfWidth * g);
+    const float top = std::floor (c.y - glowRepaintHalfHeight * g);
+    const float right = std::ceil (c.x + glowRepaintHalfWidth * g);
+    const float bottom = std::ceil (c.y + glowRepaintHalfHeight * g);
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).toNearestInt();
+}
+
+float plainValue (TavoneBassAudioProcessor& processor, const char* parameterID)
+{
+    return processor.parameters.getRawParameterValue (parameterID)->load (std::memory_order_relaxed);
+}
+
+juce::Image loadImage (const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+} // namespace
+
+WyvCanvas::WyvCanvas (TavoneBassAudioProcessor& processorToShow)
+    : processor (processorToShow),
+      satTypeSwitch (processorToShow.parameters, ParamIDs::satType)
+{
+    panelFrontOff = loadImage (BinaryData::wyv_panel_front_off_jpg, BinaryData::wyv_panel_front_off_jpgSize);
+    panelFrontOn = loadImage (BinaryData::wyv_panel_front_on_jpg, BinaryData::wyv_panel_front_on_jpgSize);
+    panelBack = loadImage (BinaryData::wyv_panel_back_jpg, BinaryData::wyv_panel_back_jpgSize);
+    boldTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
+
+    // Set up in this order, which is also their stacking order.
+    setupKnob (inGainKnob, ParamIDs::inGain, inGainAttachment, knobCream, layout::inGainKnobCentre, {});
+    setupKnob (outGainKnob, ParamIDs::outGain, outGainAttachment, knobCream, layout::outGainKnobCentre, {});
+    setupKnob (lowKnob, ParamIDs::low, lowAttachment, knobCream, layout::lowKnobCentre, {});
+    setupKnob (midKnob, ParamIDs::mid, midAttachment, knobCream, layout::midKnobCentre, {});
+    setupKnob (presenciaKnob, ParamIDs::presencia, presenciaAttachment, knobCream, layout::presenciaKnobCentre, {});
+    setupKnob (highKnob, ParamIDs::high, highAttachment, knobCream, layout::highKnobCentre, {});
+    setupKnob (pcompMixKnob, ParamIDs::pcompMix, pcompMixAttachment, compressorTeal, layout::pcompMixKnobCentre, {});
+    pcompMixKnob.getProperties().set (WyvKnobLookAndFeel::specAlpha, 0.0);
+    setupKnob (satDriveKnob, ParamIDs::satDrive, satDriveAttachment, driveRed, layout::satDriveKnobCentre, {});
+    satDriveKnob.getProperties().set (WyvKnobLookAndFeel::tickColourARGB, static_cast<int> (drivePointerColour));
+    satDriveKnob.getProperties().set (WyvKnobLookAndFeel::knobRadiusOverride, static_cast<double> (layout::saturationKnobRadius));
+    satDriveKnob.getProperties().set (WyvKnobLookAndFeel::specAlpha, 0.0);
+    setupKnob (satMixKnob, ParamIDs::satMix, satMixAttachment, mixBlue, layout::satMixKnobCentre, {});
+    satMixKnob.getProperties().set (WyvKnobLookAndFeel::knobRadiusOverride, static_cast<double> (layout::saturationKnobRadius));
+    satMixKnob.getProperties().set (WyvKnobLookAndFeel::specAlpha, 0.0);
+
+    // The linked gain drag: the canvas watches the input knob's presses and moves OUT_GAIN the other way.
+    inGainParameter = processor.parameters.getParameter (ParamIDs::inGain);
+    outGainParameter = processor.parameters.getParameter (ParamIDs::outGain);
+    if (outGainParameter != nullptr)
+        outGainGesture = std::make_unique<juce::ParameterAttachment> (*outGainParameter, [] (float) {});
+    inGainKnob.addMouseListener (this, false);
+    // The drag's Command modifier must not turn this knob into velocity dragging.
+    inGainKnob.setVelocityModeParameters (1.0, 1, 0.0, false);
+
+    addAndMakeVisible (inputLedMeter);
+    addAndMakeVisible (outputLedMeter);
+
+    addAndMakeVisible (listenButton);
+    listenButton.setClickingTogglesState (true);
+    listenButton.onColour = listenOnColour;
+    listenButton.whiteLabelWhenOn = true;
+    listenButton.setTypeface (boldTypeface);
+    listenAttachment = std::make_unique<ButtonAttachment> (processor.parameters, ParamIDs::satSolo, listenButton);
+
+    addAndMakeVisible (satTypeSwitch);
+    addAndMakeVisible (footswitch);
+    footswitch.setClickingTogglesState (true);
+    bypassAttachment = std::make_unique<ButtonAttachment> (processor.parameters, ParamIDs::bypass, footswitch);
+    addAndMakeVisible (bypassLed);
+
+    glowRepaintArea = computeGlowRepaintArea();
+    setSize (layout::designWidth, layout::designHeight);
+    startTimer (timerIntervalMs);
+}
+
+WyvCanvas::~WyvCanvas()
+{
+    stopTimer();
+    inGainKnob.removeMouseListener (this);
+    for (auto* knob : { &inGainKnob, &outGainKnob, &lowKnob, &presenciaKnob, &midKnob, &highKnob, &pcompMixKnob, &satDriveKnob, &satMixKnob })
+        knob->setLookAndFeel (nullptr);
+}
+
+void WyvCanvas::setupKnob (juce::Slider& slider, const juce::String& paramID, std::unique_ptr<SliderAttachment>& attachment,
+                           juce::Colour colour, juce::Point<int> centre, const juce::String& suffix)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setLookAndFeel (&knobLookAndFeel);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
+    slider.getProperties().set (WyvKnobLookAndFeel::flatShading, true);
+    addAndMakeVisible (slider);
+    slider.setBounds (juce::Rectangle<int> (layout::knobSliderSize, layout::knobSliderSize).withCentre (centre));
+
+    // The tooltip follows every change, including the attachment's first push of the parameter's value.
+    const auto showValue = [&slider, suffix] { slider.setTooltip (juce::String (slider.getValue(), tooltipDecimals) + suffix); };
+    showValue();
+    slider.onValueChange = showValue;
+
+    attachment = std::make_unique<SliderAttachment> (processor.parameters, paramID, slider);
+}
+
+void WyvCanvas::resized()
+{
+    inputLedMeter.setBounds (layout::inputMeterBounds);
+    outputLedMeter.setBounds (layout::outputMeterBounds);
+    listenButton.setBounds (layout::listenButtonBounds);
+    satTypeSwitch.setBounds (layout::satTypeSwitchBounds);
+    footswitch.setBounds (layout::footswitchBounds);
+    bypassLed.setBounds (layout::bypassLedBounds);
+}
+
+void WyvCanvas::setFrontControlsVisible (bool visible)
+{
+    for (auto* child : std::initializer_list<juce::Component*> { &inGainKnob, &outGainKnob, &lowKnob, &presenciaKnob, &midKnob, &highKnob,
+                                                                 &pcompMixKnob, &satDriveKnob, &satMixKnob, &inputLedMeter, &outputLedMeter,
+                                                                 &listenButton, &satTypeSwitch, &footswitch, &bypassLed })
+        child->setVisible (visible);
+}
+
+// ---- Painting ------------------------------------------------------------------------------------------------
+
+void WyvCanvas::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+
+    if (showingBack)
+    {
+        if (panelBack.isValid())
+            g.drawImage (panelBack, area);
+        else
+            g.fillAll (backFallback);
+        return;
+    }
+
+    if (panelFrontOff.isValid())
+        g.drawImage (panelFrontOff, area);
+    else
+        g.fillAll (frontFallback);
+
+    // The lit photograph cross-fades over the dark one as the tube warms up.
+    if (panelFrontOn.isValid() && glowIntensity > litOverlayFrom)
+    {
+        g.setOpacity (juce::jlimit (0.0f, 1.0f, glowIntensity));
+        g.drawImage (panelFrontOn, area);
+        g.setOpacity (1.0f);
+    }
+
+    paintHotGlow (g);
+}
+
+void WyvCanvas::paintHotGlow (juce::Graphics& g) const
+{
+    const float h = juce::jlimit (0.0f, 1.0f, (glowIntensity - hotGlowFrom) / hotGlowSpan);
+    if (h <= litOverlayFrom)
+        return;
+
+    const auto c = tubeCentre();
+    const float r = glowRadius();
+
+    juce::ColourGradient inner (juce::Colour (0xffffb347).withAlpha (0.11f * h), c, juce::Colour (0x00ffb347), c.translated (0.0f, -r), true);
+    inner.addColour (0.4, juce::Colour (0xffff8c1a).withAlpha (0.07f * h));
+    g.setGradientFill (inner);
+    g.fillEllipse (c.x - 1.1f * r, c.y - 0.8f * r, 2.2f * r, 1.6f * r);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff9d3d).withAlpha (0.04f * h), c, juce::Colour (0x00ff9d3d),
+                                             c.translated (0.0f, -1.8f * r), true));
+    g.fillEllipse (c.x - 1.8f * r, c.y - 1.3f * r, 3.6f * r, 2.6f * r);
+}
+
+// ---- Animation -----------------------------------------------------------------------------------------------
+
+void WyvCanvas::timerCallback()
+{
+    inputLedMeter.levelDb = processor.inputMeter.levelDb.load (std::memory_order_relaxed);
+    inputLedMeter.clipping = processor.inputMeter.clipping.load (std::memory_order_relaxed);
+    outputLedMeter.levelDb = processor.outputMeter.levelDb.load (std::memory_order_relaxed);
+    outputLedMeter.clipping = processor.outputMeter.clipping.load (std::memory_order_relaxed);
+
+    const float target = juce::jlimit (0.0f, 1.0f, (plainValue (processor, ParamIDs::inGain) - gainKnobMinimum) / gainKnobSpan);
+    glowPhase += glowPhaseStep;
+    const float flicker = 1.0f + flickerDepth1 * std::sin (flickerRate1 * glowPhase) + flickerDepth2 * std::sin (flickerRate2 * glowPhase);
+    glowLevel += (target - glowLevel) * glowSmoothing;
+    glowIntensity = juce::jlimit (0.0f, 1.0f, glowLevel * flicker);
+
+    bypassLed.bypassed = plainValue (processor, ParamIDs::bypass) > 0.5f;
+    inputLedMeter.updateBrightness();
+    outputLedMeter.updateBrightness();
+    advanceBypassLed();
+
+    repaint (glowRepaintArea.getIntersection (getLocalBounds()));
+    inputLedMeter.repaint();
+    outputLedMeter.repaint();
+    bypassLed.repaint();
+}
+
+void WyvCanvas::advanceBypassLed()
+{
+    const float target = bypassLed.bypassed ? 1.0f : 0.0f;
+    if (target > bypassLed.brightness)
+        bypassLed.brightness = target;
+    else if (target < bypassLed.brightness)
+        bypassLed.brightness = std::max (bypassLed.brightness - bypassFadeStep, 0.0f);
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------------------
+
+bool WyvCanvas::isLinkedDragPress (const juce::MouseEvent& event) const
+{
+    const auto& mods = event.mods;
+    return (mods.isRightButtonDown() || (mods.isLeftButtonDown() && mods.isCommandDown()))
+           && inGainParameter != nullptr && outGainParameter != nullptr && outGainGesture != nullptr;
+}
+
+void WyvCanvas::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &inGainKnob)
+    {
+        if (isLinkedDragPress (event))
+        {
+            linkedDragInStart = inGainParameter->getValue();
+            linkedDragOutStart = outGainParameter->getValue();
+            linkedDragActive = true;
+            outGainGesture->beginGesture();
+        }
+        return;
+    }
+
+    if (showingBack)
+    {
+        showingBack = false;
+        setFrontControlsVisible (true);
+        repaint();
+        return;
+    }
+
+    const juce::Point<int> press (static_cast<int> (event.position.x), static_cast<int> (event.position.y));
+    if (logoBounds.contains (press))
+    {
+        showingBack = true;
+        setFrontControlsVisible (false);
+        repaint();
+    }
+}
+
+// The knob has already taken this drag step, so IN_GAIN holds its new value; OUT_GAIN moves the other way.
+void WyvCanvas::mouseDrag (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != &inGainKnob || ! linkedDragActive)
+        return;
+
+    const float position = juce::jlimit (0.0f, 1.0f, linkedDragOutStart - (inGainParameter->getValue() - linkedDragInStart));
+    const float value = outGainParameter->convertFrom0to1 (position);
+    outGainGesture->setValueAsPartOfGesture (value);
+    outGainKnob.setTooltip (juce::String (value, tooltipDecimals));
+}
+
+void WyvCanvas::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != &inGainKnob || ! linkedDragActive)
+        return;
+
+    linkedDragActive = false;
+    outGainGesture->endGesture();
+}
