@@ -102,3 +102,43 @@ TEST_F (Editor, ReopenedEditorShowsTheSameValuesAndTheFront)
     EXPECT_FALSE (ours().getCanvas().showingBack);
 }
 } // namespace
+
+namespace
+{
+// Mean difference per channel between the window and the photograph it shows, on a grid over the panel.
+float differenceFromPhotograph (const juce::Image& window, const juce::Image& photograph)
+{
+    const float scale = static_cast<float> (window.getWidth()) / static_cast<float> (photograph.getWidth());
+    float total = 0.0f;
+    int count = 0;
+    for (int y = 20; y < 880; y += 37)
+        for (int x = 20; x < 1180; x += 41)
+        {
+            const auto shown = window.getPixelAt (juce::roundToInt (static_cast<float> (x) * scale), juce::roundToInt (static_cast<float> (y) * scale));
+            const auto original = photograph.getPixelAt (x, y);
+            total += static_cast<float> (std::abs (shown.getRed() - original.getRed()) + std::abs (shown.getGreen() - original.getGreen())
+                                         + std::abs (shown.getBlue() - original.getBlue())) / 3.0f;
+            ++count;
+        }
+    return total / static_cast<float> (count);
+}
+
+// At a window size other than the design size the photographs are drawn resampled; they must still show the
+// same panel, and the back must show the back.
+TEST_F (Editor, ScaledWindowShowsThePhotographs)
+{
+    auto& canvas = ours().getCanvas();
+    canvas.setFrontControlsVisible (false);
+    for (const int width : { 1000, 650, 480 })
+    {
+        editor->setSize (width, width * 3 / 4);
+        const auto window = editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_LT (differenceFromPhotograph (window, canvas.panelFrontOff), 8.0f) << width;
+        EXPECT_GT (differenceFromPhotograph (window, canvas.panelBack), 12.0f) << width;
+    }
+
+    canvas.showingBack = true;
+    const auto back = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_LT (differenceFromPhotograph (back, canvas.panelBack), 8.0f);
+}
+} // namespace

@@ -20,6 +20,9 @@ constexpr juce::uint32 drivePointerColour = 0xff000000;
 const juce::Colour listenOnColour { 0xffeb9d67 };
 
 const juce::Colour frontFallback { 0xff1c1c6b };
+constexpr size_t frontOffSlot = 0, frontOnSlot = 1, backSlot = 2;
+// Within this of a 1:1 scale the renderer copies images without resampling.
+constexpr float exactScaleTolerance = 0.002f;
 const juce::Colour backFallback { 0xff1c1c1e };
 constexpr int tooltipDecimals = 2;
 
@@ -145,6 +148,8 @@ void WyvCanvas::setupKnob (juce::Slider& slider, const juce::String& paramID, st
     slider.setLookAndFeel (&knobLookAndFeel);
     slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
     slider.getProperties().set (WyvKnobLookAndFeel::flatShading, true);
+    // A knob is redrawn only when it changes; the canvas's repaints of the tube under it reuse the last drawing.
+    slider.setBufferedToImage (true);
     addAndMakeVisible (slider);
     slider.setBounds (juce::Rectangle<int> (layout::knobSliderSize, layout::knobSliderSize).withCentre (centre));
 
@@ -178,19 +183,17 @@ void WyvCanvas::setFrontControlsVisible (bool visible)
 
 void WyvCanvas::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-
     if (showingBack)
     {
         if (panelBack.isValid())
-            g.drawImage (panelBack, area);
+            drawPhotograph (g, panelBack, backSlot);
         else
             g.fillAll (backFallback);
         return;
     }
 
     if (panelFrontOff.isValid())
-        g.drawImage (panelFrontOff, area);
+        drawPhotograph (g, panelFrontOff, frontOffSlot);
     else
         g.fillAll (frontFallback);
 
@@ -198,28 +201,73 @@ void WyvCanvas::paint (juce::Graphics& g)
     if (panelFrontOn.isValid() && glowIntensity > litOverlayFrom)
     {
         g.setOpacity (juce::jlimit (0.0f, 1.0f, glowIntensity));
-        g.drawImage (panelFrontOn, area);
+        drawPhotograph (g, panelFrontOn, frontOnSlot);
         g.setOpacity (1.0f);
     }
 
     paintHotGlow (g);
 }
 
-void WyvCanvas::paintHotGlow (juce::Graphics& g) const
+// Stretched over the canvas. At the design size that is a 1:1 copy; at any other size the photograph is
+// resampled once for that size and then copied, pixel for pixel, on every tick.
+void WyvCanvas::drawPhotograph (juce::Graphics& g, const juce::Image& photograph, size_t slot)
 {
-    const float h = juce::jlimit (0.0f, 1.0f, (glowIntensity - hotGlowFrom) / hotGlowSpan);
-    if (h <= litOverlayFrom)
+    const auto area = getLocalBounds().toFloat();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = juce::roundToInt (area.getWidth() * pixelScale);
+    const int height = juce::roundToInt (area.getHeight() * pixelScale);
+
+    if (std::abs (pixelScale - 1.0f) < exactScaleTolerance || width < 1 || height < 1)
+    {
+        g.drawImage (photograph, area);
+        return;
+    }
+
+    auto& resampled = resampledPhotographs[slot];
+    if (resampled.source != photograph.getPixelData().get() || resampled.image.getWidth() != width || resampled.image.getHeight() != height)
+        resampled = { photograph.getPixelData().get(), photograph.rescaled (width, height, juce::Graphics::highResamplingQuality) };
+
+    g.drawImageTransformed (resampled.image, juce::AffineTransform::scale (area.getWidth() / static_cast<float> (width),
+                                                                           area.getHeight() / static_cast<float> (height)));
+}
+
+// The glow's two radial gradients scale their alpha with the heat, so they are drawn once at full heat into a
+// layer aligned with the window's pixels, and the layer is copied with the heat as its opacity.
+void WyvCanvas::paintHotGlow (juce::Graphics& g)
+{
+    const float heat = juce::jlimit (0.0f, 1.0f, (glowIntensity - hotGlowFrom) / hotGlowSpan);
+    if (heat <= litOverlayFrom)
         return;
 
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = glowRepaintArea.toFloat();
+    const auto pixels = juce::Rectangle<float>::leftTopRightBottom (std::floor (area.getX() * pixelScale), std::floor (area.getY() * pixelScale),
+                                                                    std::ceil (area.getRight() * pixelScale), std::ceil (area.getBottom() * pixelScale));
+    if (! hotGlowLayer.isValid() || ! juce::approximatelyEqual (hotGlowLayerScale, pixelScale))
+    {
+        hotGlowLayer = juce::Image (juce::Image::ARGB, static_cast<int> (pixels.getWidth()), static_cast<int> (pixels.getHeight()), true);
+        hotGlowLayerScale = pixelScale;
+        juce::Graphics layer (hotGlowLayer);
+        layer.addTransform (juce::AffineTransform::scale (pixelScale).translated (-pixels.getX(), -pixels.getY()));
+        paintHotGlowGradients (layer);
+    }
+
+    g.setOpacity (heat);
+    g.drawImageTransformed (hotGlowLayer, juce::AffineTransform::translation (pixels.getX(), pixels.getY()).scaled (1.0f / pixelScale));
+    g.setOpacity (1.0f);
+}
+
+void WyvCanvas::paintHotGlowGradients (juce::Graphics& g)
+{
     const auto c = tubeCentre();
     const float r = glowRadius();
 
-    juce::ColourGradient inner (juce::Colour (0xffffb347).withAlpha (0.11f * h), c, juce::Colour (0x00ffb347), c.translated (0.0f, -r), true);
-    inner.addColour (0.4, juce::Colour (0xffff8c1a).withAlpha (0.07f * h));
+    juce::ColourGradient inner (juce::Colour (0xffffb347).withAlpha (0.11f), c, juce::Colour (0x00ffb347), c.translated (0.0f, -r), true);
+    inner.addColour (0.4, juce::Colour (0xffff8c1a).withAlpha (0.07f));
     g.setGradientFill (inner);
     g.fillEllipse (c.x - 1.1f * r, c.y - 0.8f * r, 2.2f * r, 1.6f * r);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff9d3d).withAlpha (0.04f * h), c, juce::Colour (0x00ff9d3d),
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff9d3d).withAlpha (0.04f), c, juce::Colour (0x00ff9d3d),
                                              c.translated (0.0f, -1.8f * r), true));
     g.fillEllipse (c.x - 1.8f * r, c.y - 1.3f * r, 3.6f * r, 2.6f * r);
 }

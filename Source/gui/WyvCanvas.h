@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 class TavoneBassAudioProcessor;
 
 // The whole pedal in its 1200 x 900 design space: the panel photograph, every control on it, the tube glow
@@ -42,7 +44,9 @@ private:
     void setupKnob (juce::Slider& slider, const juce::String& paramID, std::unique_ptr<SliderAttachment>& attachment,
                     juce::Colour colour, juce::Point<int> centre, const juce::String& suffix);
     bool isLinkedDragPress (const juce::MouseEvent& event) const;
-    void paintHotGlow (juce::Graphics& g) const;
+    void drawPhotograph (juce::Graphics& g, const juce::Image& photograph, size_t slot);
+    void paintHotGlow (juce::Graphics& g);
+    static void paintHotGlowGradients (juce::Graphics& g);
     void advanceBypassLed();
 
     TavoneBassAudioProcessor& processor;
@@ -92,5 +96,15 @@ public:
     juce::Rectangle<int> glowRepaintArea;
 
 private:
+    // The three photographs resampled once for the window's pixel size, so that painting them is a plain copy.
+    struct Resampled
+    {
+        const juce::ImagePixelData* source = nullptr;
+        juce::Image image;
+    };
+    std::array<Resampled, 3> resampledPhotographs;
+    juce::Image hotGlowLayer;
+    float hotGlowLayerScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WyvCanvas)
 };

@@ -194,3 +194,24 @@ TEST (Vst3Host, BothBypassesDelayTheInputByTheReportedLatency)
         plugin.instance->releaseResources();
     }
 }
+
+// The host opens the plug-in's own editor in a window of its own (a virtual display in the tests).
+TEST (Vst3Host, OpensTheEditorInAWindowAtItsDefaultSize)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr);
+    ASSERT_TRUE (plugin.instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    ASSERT_NE (editor->getPeer(), nullptr);
+    // A 4:3 view asked for 650 x 487 may settle one pixel narrower.
+    EXPECT_NEAR (editor->getWidth(), 650, 1);
+    EXPECT_EQ (editor->getHeight(), 487);
+
+    // Closing: the plug-in's view is detached before the host's window goes, as hosts do.
+    editor.reset();
+}
