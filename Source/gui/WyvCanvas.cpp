@@ -69,20 +69,15 @@ float plainValue (TavoneBassAudioProcessor& processor, const char* parameterID)
 {
     return processor.parameters.getRawParameterValue (parameterID)->load (std::memory_order_relaxed);
 }
-
-juce::Image loadImage (const void* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
 } // namespace
 
 WyvCanvas::WyvCanvas (TavoneBassAudioProcessor& processorToShow)
     : processor (processorToShow),
       satTypeSwitch (processorToShow.parameters, ParamIDs::satType)
 {
-    panelFrontOff = loadImage (BinaryData::wyv_panel_front_off_jpg, BinaryData::wyv_panel_front_off_jpgSize);
-    panelFrontOn = loadImage (BinaryData::wyv_panel_front_on_jpg, BinaryData::wyv_panel_front_on_jpgSize);
-    panelBack = loadImage (BinaryData::wyv_panel_back_jpg, BinaryData::wyv_panel_back_jpgSize);
+    panelFrontOff = juce::ImageCache::getFromMemory (BinaryData::wyv_panel_front_off_jpg, BinaryData::wyv_panel_front_off_jpgSize);
+    panelFrontOn = juce::ImageCache::getFromMemory (BinaryData::wyv_panel_front_on_jpg, BinaryData::wyv_panel_front_on_jpgSize);
+    panelBack = juce::ImageCache::getFromMemory (BinaryData::wyv_panel_back_jpg, BinaryData::wyv_panel_back_jpgSize);
     boldTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
 
     // Set up in this order, which is also their stacking order.
@@ -136,7 +131,7 @@ WyvCanvas::~WyvCanvas()
 {
     stopTimer();
     inGainKnob.removeMouseListener (this);
-    for (auto* knob : { &inGainKnob, &outGainKnob, &lowKnob, &presenciaKnob, &midKnob, &highKnob, &pcompMixKnob, &satDriveKnob, &satMixKnob })
+    for (auto* knob : knobs())
         knob->setLookAndFeel (nullptr);
 }
 
@@ -171,11 +166,16 @@ void WyvCanvas::resized()
     bypassLed.setBounds (layout::bypassLedBounds);
 }
 
+std::array<juce::Slider*, 9> WyvCanvas::knobs() noexcept
+{
+    return { &inGainKnob, &outGainKnob, &lowKnob, &presenciaKnob, &midKnob, &highKnob, &pcompMixKnob, &satDriveKnob, &satMixKnob };
+}
+
 void WyvCanvas::setFrontControlsVisible (bool visible)
 {
-    for (auto* child : std::initializer_list<juce::Component*> { &inGainKnob, &outGainKnob, &lowKnob, &presenciaKnob, &midKnob, &highKnob,
-                                                                 &pcompMixKnob, &satDriveKnob, &satMixKnob, &inputLedMeter, &outputLedMeter,
-                                                                 &listenButton, &satTypeSwitch, &footswitch, &bypassLed })
+    for (auto* knob : knobs())
+        knob->setVisible (visible);
+    for (auto* child : std::initializer_list<juce::Component*> { &inputLedMeter, &outputLedMeter, &listenButton, &satTypeSwitch, &footswitch, &bypassLed })
         child->setVisible (visible);
 }
 

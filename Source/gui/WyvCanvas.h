@@ -43,6 +43,7 @@ private:
 
     void setupKnob (juce::Slider& slider, const juce::String& paramID, std::unique_ptr<SliderAttachment>& attachment,
                     juce::Colour colour, juce::Point<int> centre, const juce::String& suffix);
+    std::array<juce::Slider*, 9> knobs() noexcept;
     bool isLinkedDragPress (const juce::MouseEvent& event) const;
     void drawPhotograph (juce::Graphics& g, const juce::Image& photograph, size_t slot);
     void paintHotGlow (juce::Graphics& g);

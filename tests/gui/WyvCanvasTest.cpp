@@ -173,6 +173,8 @@ TEST_P (CanvasGlow, FollowsTheInputGain)
 {
     const auto c = GetParam();
     setPlainValue (processor, ParamIDs::inGain, c.inGain);
+    // Outside the tube's window the lit photograph equals the dark one: cross-fading them changes a pixel by a
+    // rounding step at most, while the glow that spills out warms it clearly.
     const auto outsideWindow = [&] { return canvas.createComponentSnapshot ({ 599, 690, 1, 1 }).getPixelAt (0, 0); };
     const auto before = outsideWindow();
 
@@ -183,12 +185,17 @@ TEST_P (CanvasGlow, FollowsTheInputGain)
         EXPECT_GE (canvas.glowIntensity, c.lowest) << c.inGain;
         EXPECT_LE (canvas.glowIntensity, c.highest) << c.inGain;
     }
-    EXPECT_EQ (outsideWindow() != before, c.hot) << c.inGain;
+    const auto after = outsideWindow();
+    if (c.hot)
+        EXPECT_GT (after.getRed() - before.getRed(), 4) << c.inGain;
+    else
+        EXPECT_LE (testsupport::channelDistance (after, before), 1) << c.inGain;
 }
 
 INSTANTIATE_TEST_SUITE_P (InputGain, CanvasGlow,
                           testing::Values (GlowCase { -10.0f, 0.0f, 0.001f, false }, GlowCase { 0.0f, 0.5f * 0.977f, 0.5f * 1.023f, false },
-                                           GlowCase { 10.0f, 0.977f, 1.0f, true }));
+                                           GlowCase { 10.0f, 0.977f, 1.0f, true }),
+                          [] (const testing::TestParamInfo<GlowCase>& glow) { return glow.index == 0 ? "Min" : glow.index == 1 ? "Mid" : "Max"; });
 
 TEST_F (Canvas, LitPhotographShowsInTheWindowWithTheGlow)
 {
