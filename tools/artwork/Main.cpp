@@ -2,6 +2,8 @@
 //   tavone-artwork OUTPUT_FOLDER [FONT_FOLDER]
 #include "PanelArtwork.h"
 
+#include "../common/CommandLineTool.h"
+
 #include <iostream>
 
 namespace
@@ -9,47 +11,34 @@ namespace
 constexpr float jpegQuality = 0.93f;
 const char* const defaultFontFolder = "/usr/share/fonts/truetype/open-sans";
 
-struct ArtworkError
-{
-    juce::String message;
-};
+using tavone::tools::ToolError;
 
 juce::Typeface::Ptr loadFont (const juce::File& file)
 {
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
-        throw ArtworkError { "cannot read the font " + file.getFullPathName() };
+        throw ToolError ("cannot read the font " + file.getFullPathName());
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
     if (typeface == nullptr)
-        throw ArtworkError { "not a usable font: " + file.getFullPathName() };
+        throw ToolError ("not a usable font: " + file.getFullPathName());
     return typeface;
 }
 
-// Written beside the target and moved into place when complete, so an old image is never left half-replaced.
 void writeImage (const juce::Image& image, juce::ImageFileFormat& format, const juce::File& file)
 {
-    const juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && format.writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        throw ArtworkError { "cannot write " + file.getFullPathName() };
+    tavone::tools::writeFileAtomically (file, [&] (juce::OutputStream& out) { return format.writeImageToStream (image, out); });
     std::cout << "wrote " << file.getFullPathName() << "\n";
 }
 
 int run (const juce::StringArray& arguments)
 {
     if (arguments.size() < 1 || arguments.size() > 2)
-        throw ArtworkError { "usage: tavone-artwork OUTPUT_FOLDER [FONT_FOLDER]" };
+        throw ToolError ("usage: tavone-artwork OUTPUT_FOLDER [FONT_FOLDER]");
 
     const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
     if (! output.isDirectory())
-        throw ArtworkError { "no such folder: " + output.getFullPathName() };
+        throw ToolError ("no such folder: " + output.getFullPathName());
 
     const juce::File fontFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.size() > 1 ? arguments[1] : juce::String (defaultFontFolder));
     const PanelFonts fonts { loadFont (fontFolder.getChildFile ("OpenSans-Bold.ttf")),
@@ -70,18 +59,5 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (arguments);
-    }
-    catch (const ArtworkError& error)
-    {
-        std::cerr << "tavone-artwork: " << error.message << "\n";
-        return 1;
-    }
+    return tavone::tools::runCommandLineTool ("tavone-artwork", argc, argv, run);
 }

@@ -119,18 +119,5 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (arguments);
-    }
-    catch (const RenderError& error)
-    {
-        std::cerr << "tavone-render: " << error.what() << std::endl;
-        return 1;
-    }
+    return tavone::tools::runCommandLineTool ("tavone-render", argc, argv, run);
 }

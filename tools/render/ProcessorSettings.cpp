@@ -98,20 +98,3 @@ void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     writeFileAtomically (file, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
 }
 
-void writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
-{
-    if (file.isDirectory())
-        throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
-
-    const juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && write (stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        throw RenderError ("cannot write " + file.getFullPathName());
-}

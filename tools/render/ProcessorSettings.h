@@ -2,12 +2,13 @@
 
 #include "PluginProcessor.h"
 
+#include "../common/CommandLineTool.h"
+
+using tavone::tools::writeFileAtomically;
+
 // The processor's parameters as the command line sees them: listed, set by ID in their own units, and saved
 // or restored as the plug-in's own state blocks. Every problem is a RenderError.
 juce::String describeParameters (TavoneBassAudioProcessor& processor);
 void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, const juce::String& valueText);
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
 void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
-
-// Writes `data` to `file` through a temporary file beside it, moved into place only once complete.
-void writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../common/CommandLineTool.h"
+
 #include <juce_core/juce_core.h>
 
 #include <stdexcept>
@@ -25,9 +27,9 @@ struct RenderOptions
 };
 
 // A problem the user can fix: one line, printed after the program's name.
-struct RenderError : std::runtime_error
+struct RenderError : tavone::tools::ToolError
 {
-    explicit RenderError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
+    using ToolError::ToolError;
 };
 
 RenderOptions parseRenderOptions (const juce::StringArray& arguments);

@@ -5,6 +5,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "../common/CommandLineTool.h"
+
 #include <iostream>
 
 namespace
@@ -13,10 +15,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int settleTicks = 60;   // two seconds of the editor's timer: the tube has warmed up
 
-struct SnapshotError
-{
-    juce::String message;
-};
+using tavone::tools::ToolError;
 
 struct View
 {
@@ -59,17 +58,8 @@ const View views[] {
 
 void writePng (const juce::Image& image, const juce::File& file)
 {
-    const juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-        written = stream.openedOk() && png.writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        throw SnapshotError { "cannot write " + file.getFullPathName() };
+    juce::PNGImageFormat png;
+    tavone::tools::writeFileAtomically (file, [&] (juce::OutputStream& out) { return png.writeImageToStream (image, out); });
     std::cout << "wrote " << file.getFullPathName() << "\n";
 }
 
@@ -91,10 +81,10 @@ juce::Image snapshot (const View& view, int width, int height)
 int run (const juce::StringArray& arguments)
 {
     if (arguments.size() != 1)
-        throw SnapshotError { "usage: tavone-snapshot OUTPUT_FOLDER" };
+        throw ToolError ("usage: tavone-snapshot OUTPUT_FOLDER");
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
     if (! folder.isDirectory())
-        throw SnapshotError { "no such folder: " + folder.getFullPathName() };
+        throw ToolError ("no such folder: " + folder.getFullPathName());
 
     for (const auto& [width, height] : { std::pair { TavoneBassAudioProcessorEditor::defaultWidth, TavoneBassAudioProcessorEditor::defaultHeight },
                                          std::pair { TavoneBassAudioProcessorEditor::maximumWidth, TavoneBassAudioProcessorEditor::maximumHeight } })
@@ -107,18 +97,5 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (arguments);
-    }
-    catch (const SnapshotError& error)
-    {
-        std::cerr << "tavone-snapshot: " << error.message << "\n";
-        return 1;
-    }
+    return tavone::tools::runCommandLineTool ("tavone-snapshot", argc, argv, run);
 }
