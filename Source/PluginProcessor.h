@@ -63,6 +63,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The output limiter's gain at the end of the last chunk (1 = not limiting), for tools and tests that judge a
+    // setting. Read it between blocks on the thread that processes them.
+    float getLimiterGain() const noexcept { return limiter.gain; }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:

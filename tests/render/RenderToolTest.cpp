@@ -1,4 +1,5 @@
 // End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
+#include "../../tools/presets/FactoryPresets.h"
 #include "../support/Measure.h"
 #include "PluginProcessor.h"
 
@@ -260,6 +261,8 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { { good, "-o", out, "--block-size", "0" }, "block size must be a whole number from 1 to 65536" },
         { { good, "-o", out, "--block-size", "fast" }, "block size must be a whole number" },
         { { good, "-o", out, "--wobble" }, "unknown option '--wobble'" },
+        { { good, "-o", out, "--preset", "Jazz Lounge" }, "unknown preset 'Jazz Lounge' (see --list-presets)" },
+        { { good, "-o", out, "--preset" }, "--preset needs a value" },
         { { good }, "nothing to do" },
     };
 
@@ -324,4 +327,38 @@ TEST (RenderTool, ListsEveryParameterWithRangeStepAndDefault)
     EXPECT_TRUE (lines[1].contains ("-10.0")) << lines[1];
     EXPECT_TRUE (lines[7].contains ("1 = Moderno (Darkglass)")) << lines[7];
     EXPECT_TRUE (lines[12].startsWith ("BYPASS")) << lines[12];
+}
+
+TEST (RenderTool, ListsTheFactoryPresets)
+{
+    Scratch scratch;
+    const auto result = scratch.run ({ "--list-presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    juce::StringArray lines;
+    lines.addLines (result.out.trimEnd());
+    ASSERT_EQ (lines.size(), static_cast<int> (std::size (tavone::presets::factoryPresets)));
+    for (size_t i = 0; i < std::size (tavone::presets::factoryPresets); ++i)
+    {
+        const auto& preset = tavone::presets::factoryPresets[i];
+        EXPECT_TRUE (lines[static_cast<int> (i)].startsWith (preset.name)) << lines[static_cast<int> (i)];
+        EXPECT_TRUE (lines[static_cast<int> (i)].endsWith (preset.description)) << lines[static_cast<int> (i)];
+    }
+}
+
+// A preset by name (in any case) renders exactly what its twelve values set one by one render, and a --set
+// after it changes only that parameter.
+TEST (RenderTool, PresetRendersAsItsValuesDo)
+{
+    Scratch scratch;
+    const auto& preset = tavone::presets::factoryPresets[5];
+    juce::StringArray explicitArguments { "-o", scratch.file ("explicit.wav").getFullPathName(), "--float" };
+    for (size_t i = 0; i < preset.values.size(); ++i)
+        explicitArguments.addArray ({ "--set", juce::String (tavone::presets::parameterOrder[i]) + "=" + juce::String (preset.values[i]) });
+    explicitArguments.addArray ({ "--set", "LOW=-3" });
+
+    ASSERT_EQ (scratch.run (explicitArguments).exitCode, 0);
+    const auto result = scratch.run ({ "-o", scratch.file ("preset.wav").getFullPathName(), "--float", "--preset",
+                                       juce::String (preset.name).toUpperCase(), "--set", "LOW=-3" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (sameSamples (readClip (scratch.file ("preset.wav")).samples, readClip (scratch.file ("explicit.wav")).samples));
 }

@@ -61,8 +61,13 @@ int run (const juce::StringArray& arguments)
     if (options.listParameters)
         std::cout << describeParameters (processor);
 
+    if (options.listPresets)
+        std::cout << describeFactoryPresets();
+
     if (options.loadState != juce::File())
         loadStateFile (processor, options.loadState);
+    if (options.preset.isNotEmpty())
+        applyNamedPreset (processor, options.preset);
     for (const auto& id : options.settings.getAllKeys())
         applySetting (processor, id, options.settings[id]);
 
@@ -96,6 +101,8 @@ int run (const juce::StringArray& arguments)
     {
         const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
         juce::StringArray settings;
+        if (options.preset.isNotEmpty())
+            settings.add ("preset \"" + options.preset + "\"");
         for (const auto& id : options.settings.getAllKeys())
             settings.add (id + "=" + options.settings[id]);
         writeRenderPlot (options.plot, input, output,

@@ -1,6 +1,7 @@
 #include "ProcessorSettings.h"
 
 #include "RenderOptions.h"
+#include "../presets/FactoryPresets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,22 @@ void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, 
                            + ", not " + valueText);
 
     parameter.setValueNotifyingHost (range.convertTo0to1 (static_cast<float> (value)));
+}
+
+juce::String describeFactoryPresets()
+{
+    juce::String text;
+    for (const auto& preset : tavone::presets::factoryPresets)
+        text << juce::String (preset.name).paddedRight (' ', 20) << preset.description << "\n";
+    return text;
+}
+
+void applyNamedPreset (TavoneBassAudioProcessor& processor, const juce::String& name)
+{
+    const auto* preset = tavone::presets::findFactoryPreset (name.toStdString());
+    if (preset == nullptr)
+        throw RenderError ("unknown preset '" + name + "' (see --list-presets)");
+    tavone::presets::applyFactoryPreset (processor, *preset);
 }
 
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)

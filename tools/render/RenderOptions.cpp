@@ -66,6 +66,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.showHelp = true;
         else if (argument == "--list")
             options.listParameters = true;
+        else if (argument == "--list-presets")
+            options.listPresets = true;
+        else if (argument == "--preset")
+            options.preset = value();
         else if (argument == "--float")
             options.floatOutput = true;
         else if (const auto file = fileOption (argument); file != nullptr)
@@ -91,7 +95,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         }
     }
 
-    if (! options.showHelp && ! options.listParameters && ! options.renders() && options.saveState == juce::File())
+    if (! options.showHelp && ! options.listParameters && ! options.listPresets && ! options.renders() && options.saveState == juce::File())
         throw RenderError ("nothing to do: give --output FILE (see --help)");
 
     return options;
@@ -107,11 +111,13 @@ juce::String renderUsage()
            "  -o, --output FILE      the rendered WAV file (24-bit; see --float)\n"
            "      --float            write 32-bit float instead of 24-bit integer samples\n"
            "      --set ID=VALUE     set a parameter in its own units (knob positions); repeat as needed\n"
+           "      --preset NAME      start from a factory preset (before any --set; see --list-presets)\n"
            "      --state FILE       start from a state saved by the plug-in or by --save-state\n"
-           "      --save-state FILE  write the state after --state and --set\n"
+           "      --save-state FILE  write the state after --state, --preset and --set\n"
            "      --save-input FILE  also write the input as rendered (useful with the demo)\n"
            "      --plot FILE.png    draw input and output: waveform envelopes and average spectra\n"
            "      --block-size N     process in blocks of N samples (default 512; results do not depend on it)\n"
            "      --list             list the parameters with their ranges, steps and defaults\n"
+           "      --list-presets     list the factory presets with what each is for\n"
            "  -h, --help             show this help\n";
 }

@@ -16,10 +16,12 @@ struct RenderOptions
     juce::File plot;
     juce::File loadState;
     juce::File saveState;
+    juce::String preset;                    // a factory preset's name, applied before the settings
     juce::StringPairArray settings;         // parameter ID -> value text, in the order given
     int blockSize = 512;
     bool floatOutput = false;
     bool listParameters = false;
+    bool listPresets = false;
     bool showHelp = false;
 
     // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).
