@@ -4,12 +4,10 @@
 
 namespace
 {
-const juce::Colour greenOn { 0xff05c549 };
-const juce::Colour greenOff { 0xff0e331b };
-const juce::Colour yellowOn { 0xffcbcb04 };
-const juce::Colour yellowOff { 0xff4d4d13 };
-const juce::Colour redOn { 0xffce0a03 };
-const juce::Colour redOff { 0xff330b0a };
+// On and off colours, left to right: four green, one yellow, the red clip LED.
+constexpr std::pair<juce::uint32, juce::uint32> ledColours[] { { 0xff05c549, 0xff0e331b }, { 0xff05c549, 0xff0e331b },
+                                                                { 0xff05c549, 0xff0e331b }, { 0xff05c549, 0xff0e331b },
+                                                                { 0xffcbcb04, 0xff4d4d13 }, { 0xffce0a03, 0xff330b0a } };
 
 constexpr float haloFromBrightness = 0.02f;
 constexpr float haloDiameter = 2.3f;
@@ -59,15 +57,8 @@ void LedMeter::paint (juce::Graphics& g)
 {
     namespace layout = tavone::gui::layout;
     for (size_t i = 0; i < layout::meterLedCentreX.size(); ++i)
-    {
-        const juce::Point<float> centre (layout::meterLedCentreX[i], layout::meterLedCentreY);
-        if (i < 4)
-            drawLed (g, centre, layout::meterLedDiameter, greenOn, greenOff, ledBrightness[i]);
-        else if (i == 4)
-            drawLed (g, centre, layout::meterLedDiameter, yellowOn, yellowOff, ledBrightness[i]);
-        else
-            drawLed (g, centre, layout::meterLedDiameter, redOn, redOff, clipBrightness);
-    }
+        drawLed (g, { layout::meterLedCentreX[i], layout::meterLedCentreY }, layout::meterLedDiameter, juce::Colour (ledColours[i].first),
+                 juce::Colour (ledColours[i].second), i < ledBrightness.size() ? ledBrightness[i] : clipBrightness);
 }
 
 void LedMeter::drawLed (juce::Graphics& g, juce::Point<float> centre, float diameter, juce::Colour onColour,

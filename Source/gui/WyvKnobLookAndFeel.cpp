@@ -28,7 +28,8 @@ void WyvKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
                                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto& properties = slider.getProperties();
-    const float r = static_cast<float> (properties.contains (knobRadiusOverride) ? static_cast<double> (properties[knobRadiusOverride]) : static_cast<double> (tavone::gui::layout::knobRadius));
+    const float r = properties.contains (knobRadiusOverride) ? static_cast<float> (static_cast<double> (properties[knobRadiusOverride]))
+                                                             : tavone::gui::layout::knobRadius;
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
     const bool flat = properties.getWithDefault (flatShading, false);
     const bool noBright = properties.getWithDefault (noBrightSide, false);
