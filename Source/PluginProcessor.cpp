@@ -67,16 +67,28 @@ const Voicing hardRockVoicing { std::pow (10.0f, 0.15f), SvfEqBand::bell, 300.0f
 const Voicing modernoVoicingSettings { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
                                        SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
 
-// Curve H: asymmetric tanh, positive half clipped flat at 1. Written without branches, like curve M and the
-// pre-saturation, so that the loops over oversampled blocks vectorise.
+// The pre-saturation and the two curves are written with bitwise choices only (no branches), so that the
+// loops over oversampled blocks vectorise.
+using tavone::dsp::selectBits;
+
+// Pre-saturation: steeper for negative samples, a touch of even harmonics, then tanh.
+float preSaturationCurve (float x) noexcept
+{
+    const float y = selectBits (x > 0.0f, x, preSatNegativeSlope * x);
+    return tavone::dsp::fastTanh (y + preSatSquareAmount * y * y);
+}
+
+// Curve H: asymmetric tanh, positive half clipped flat at 1.
 float hardRockCurve (float x) noexcept
 {
     constexpr float negativeScale = 0.94f, negativeDrive = 0.8f, evenAmount = 0.06f;
     const bool positive = x >= 0.0f;
-    const float t = tavone::dsp::fastTanh (positive ? x : negativeDrive * x);
-    const float s = positive ? t : negativeScale * t;
+    const float t = tavone::dsp::fastTanh (selectBits (positive, x, negativeDrive * x));
+    const float s = selectBits (positive, t, negativeScale * t);
+    const float up = s + evenAmount * s * s;
+    const float down = s - evenAmount * s * s;
 
-    return positive ? std::min (s + evenAmount * s * s, 1.0f) : std::max (s - evenAmount * s * s, -1.0f);
+    return selectBits (positive, selectBits (1.0f < up, 1.0f, up), selectBits (down < -1.0f, -1.0f, down));
 }
 
 // Curve M: driven tanh into a cubic soft clip, flat at +-14/15 beyond |t| = 1.
@@ -84,9 +96,37 @@ float modernoCurve (float x) noexcept
 {
     constexpr float outerGain = 1.7f, innerGain = 1.15f, cubicGain = 1.4f, plateau = 14.0f / 15.0f;
     const float t = outerGain * tavone::dsp::fastTanh (innerGain * x);
-    const float cubic = juce::jlimit (-1.0f, 1.0f, cubicGain * (t - t * t * t / 3.0f));
+    const float c = cubicGain * (t - t * t * t / 3.0f);
+    const float cubic = selectBits (c < -1.0f, -1.0f, selectBits (1.0f < c, 1.0f, c));
 
-    return t > 1.0f ? plateau : (t < -1.0f ? -plateau : cubic);
+    return selectBits (t > 1.0f, plateau, selectBits (t < -1.0f, -plateau, cubic));
+}
+
+// Each curve over a block: the chain's heaviest loops after the oversamplers. Where the compiler can, each is
+// built twice, for the baseline instruction set and for AVX2 (eight samples at a time), and the processor takes
+// the one the machine supports when it loads. Neither uses fused multiply-add: both give the same samples.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TAVONE_WIDE_VECTOR_CLONES
+#endif
+
+TAVONE_WIDE_VECTOR_CLONES void applyPreSaturationCurve (float* samples, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        samples[i] = preSaturationCurve (samples[i]);
+}
+
+TAVONE_WIDE_VECTOR_CLONES void applyHardRockCurve (float* samples, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        samples[i] = hardRockCurve (samples[i]);
+}
+
+TAVONE_WIDE_VECTOR_CLONES void applyModernoCurve (float* samples, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        samples[i] = modernoCurve (samples[i]);
 }
 
 // ---- tone section -------------------------------------------------------------------------------------------
@@ -583,15 +623,7 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     auto oversampled = preSatOversampler->processSamplesUp (block);
 
     for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-    {
-        float* samples = oversampled.getChannelPointer (c);
-        for (size_t i = 0; i < oversampled.getNumSamples(); ++i)
-        {
-            const float x = samples[i];
-            const float y = x > 0.0f ? x : preSatNegativeSlope * x;
-            samples[i] = tavone::dsp::fastTanh (y + preSatSquareAmount * y * y);
-        }
-    }
+        applyPreSaturationCurve (oversampled.getChannelPointer (c), oversampled.getNumSamples());
 
     preSatOversampler->processSamplesDown (block);
 }
@@ -647,16 +679,7 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
             auto oversampled = satOversampler->processSamplesUp (shaped);
 
             for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-            {
-                float* samples = oversampled.getChannelPointer (c);
-                const size_t n = oversampled.getNumSamples();
-                if (moderno)
-                    for (size_t i = 0; i < n; ++i)
-                        samples[i] = modernoCurve (samples[i]);
-                else
-                    for (size_t i = 0; i < n; ++i)
-                        samples[i] = hardRockCurve (samples[i]);
-            }
+                (moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
 
             satOversampler->processSamplesDown (shaped);
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 // Level and time-constant conversions shared by every unit of the chain. Levels floor at -100 dB: a gain of
@@ -10,6 +12,20 @@ namespace tavone::dsp
 {
 constexpr float pi = 3.14159265358979323846f;
 constexpr float minusInfinityDb = -100.0f;
+
+// `condition ? whenTrue : whenFalse`, chosen by bit masks: the same value, but a loop built from such choices
+// compiles to vector code at any vector width, where the compiler may not turn a branch into a blend.
+inline float selectBits (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    std::uint32_t t, f;
+    std::memcpy (&t, &whenTrue, sizeof (t));
+    std::memcpy (&f, &whenFalse, sizeof (f));
+    const auto mask = std::uint32_t (0) - static_cast<std::uint32_t> (condition);
+    const std::uint32_t chosen = (t & mask) | (f & ~mask);
+    float result;
+    std::memcpy (&result, &chosen, sizeof (result));
+    return result;
+}
 
 inline float decibelsToGain (float db) noexcept
 {

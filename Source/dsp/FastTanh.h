@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,8 +9,8 @@
 namespace tavone::dsp
 {
 // Single-precision tanh, within one ulp of the exact value (the library function is within two), built from
-// plain arithmetic only, so that a loop over a block of samples compiles to vector code when the compiler
-// may evaluate both sides of a choice (no floating-point traps). Small arguments use an odd polynomial,
+// plain arithmetic and bitwise choices only, so that a loop over a block of samples compiles to vector code,
+// of any width, when the compiler may evaluate both sides of a choice (no floating-point traps). Small arguments use an odd polynomial,
 // near-minimax on [0, 0.9]; larger ones 1 - 2 / (exp(2|x|) + 1) with a range-reduced exponential.
 inline float fastTanh (float x) noexcept
 {
@@ -19,7 +21,7 @@ inline float fastTanh (float x) noexcept
 
     // NaN takes the saturated path too, so that the conversion to an integer below stays defined.
     const float magnitude = std::fabs (x);
-    const float a = magnitude < saturatedFrom ? magnitude : saturatedFrom;
+    const float a = selectBits (magnitude < saturatedFrom, magnitude, saturatedFrom);
 
     const float s = a * a;
     const float small = a + a * s * (c0 + s * (c1 + s * (c2 + s * (c3 + s * (c4 + s * (c5 + s * c6))))));
@@ -37,7 +39,7 @@ inline float fastTanh (float x) noexcept
     std::memcpy (&scale, &scaleBits, sizeof (scale));
     const float large = 1.0f - 2.0f / (p * scale + 1.0f);
 
-    const float result = std::copysign (a < polynomialBelow ? small : large, x);
-    return std::isnan (x) ? x : result;
+    const float result = std::copysign (selectBits (a < polynomialBelow, small, large), x);
+    return selectBits (std::isnan (x), x, result);
 }
 } // namespace tavone::dsp
