@@ -7,14 +7,35 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace
 {
 const juce::File standaloneProgram { TAVONE_STANDALONE_PROGRAM };
 
-// A top-level window of the display, found by its title.
-Window findWindow (Display* display, const char* title)
+// The process that owns a window, as its toolkit announces it (0 if it does not).
+long windowProcess (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                            &count, &remaining, &data) == Success && data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = *reinterpret_cast<long*> (data);
+        XFree (data);
+    }
+    return pid;
+}
+
+// The top-level window with this title that belongs to this process; other tests open windows of the same
+// title at the same time.
+Window findWindow (Display* display, const std::string& title, long pid)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -27,7 +48,7 @@ Window findWindow (Display* display, const char* title)
         XTextProperty name {};
         if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
         {
-            if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == title)
+            if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == title && windowProcess (display, children[i]) == pid)
                 found = children[i];
             XFree (name.value);
         }
@@ -74,13 +95,20 @@ TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
     ASSERT_TRUE (home.getFile().createDirectory());
     RunningProgram running;
     auto& program = running.process;
-    ASSERT_TRUE (program.start (juce::StringArray { "env", "HOME=" + home.getFile().getFullPathName(), standaloneProgram.getFullPathName() }));
+    // The shell prints its process ID, then becomes the program (so the ID is the program's).
+    ASSERT_TRUE (program.start (juce::StringArray { "sh", "-c", "echo $$; exec env HOME=\"$0\" \"$1\" >/dev/null 2>&1",
+                                                    home.getFile().getFullPathName(), standaloneProgram.getFullPathName() },
+                                juce::ChildProcess::wantStdOut));
+    char pidText[32] = {};
+    program.readProcessOutput (pidText, sizeof (pidText) - 1);
+    const long pid = std::atol (pidText);
+    ASSERT_GT (pid, 0);
 
     Window window = 0;
     for (int attempt = 0; attempt < 200 && window == 0 && program.isRunning(); ++attempt)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        window = findWindow (display, "WYV Tavone Bass");
+        window = findWindow (display, "WYV Tavone Bass", pid);
     }
     ASSERT_NE (window, 0u);
 
