@@ -9,6 +9,13 @@ namespace testsupport
 {
 using Channels = std::vector<std::vector<float>>;
 
+// Sets a parameter as the host does, in its own units (knob positions).
+inline void setPlainValue (TavoneBassAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 class ChainHarness
 {
 public:
@@ -23,11 +30,7 @@ public:
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    void set (const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const char* id, float plainValue) { setPlainValue (processor, id, plainValue); }
 
     // Processes `input` in host blocks of `hostBlock` samples (the prepared size by default).
     Channels process (const Channels& input, int hostBlock = 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "ChainHarness.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,12 +96,6 @@ inline int parameterIndex (TavoneBassAudioProcessor& processor, const char* id)
 inline float plainValue (TavoneBassAudioProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
-}
-
-inline void setPlainValue (TavoneBassAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 // The component painted alone on a transparent background, at its own size.
