@@ -157,6 +157,11 @@ float lowBoostDb (float v) noexcept
     return v * 14.0f / 10.0f + 1.0f;
 }
 
+float presenceBoostDb (float v) noexcept
+{
+    return toneDbPerUnit * std::min (v, 10.0f);
+}
+
 float presenceMaxReductionDb (float v) noexcept
 {
     if (v < 0.1f)
@@ -384,6 +389,9 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     cleanBuffer.setSize (inputChannels, announcedSize);
     lowBoostBuffer.setSize (inputChannels, announcedSize);
     satBuffer.setSize (inputChannels, announcedSize);
+    for (auto* track : { &presenceTrack.knob, &presenceTrack.fastMeanSquare, &presenceTrack.slowMeanSquare,
+                         &presenceTrack.shelfDb, &presenceTrack.shelfGain })
+        track->assign (static_cast<size_t> (maxBlock), 0.0f);
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -553,9 +561,8 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     {
         lowBoostBuffer.makeCopyOf (buffer, true);
         runLowStage (buffer);
-        runPresenciaStage (buffer);
-        joinLowBoost (buffer);
-        runMidHighStage (buffer);
+        runPresenciaDetector (buffer);
+        runPresenceMidHighStage (buffer);
     }
 
     runParallelCompressor (buffer);
@@ -670,8 +677,11 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
         for (auto& bell : satVoicingBell)
             bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
 
+        // Two passes: the high-pass is a call into the framework, across which the bell's states would have to
+        // wait in memory.
         processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
-                            { return satVoicingBell[c].processSample (satHighPass[c].processSample (x * voicing.preGain)); });
+                            { return satHighPass[c].processSample (x * voicing.preGain); });
+        processChannelPair (satBuffer, [this] (size_t c, float x) { return satVoicingBell[c].processSample (x); });
 
         if (satOversampler != nullptr)
         {
@@ -757,89 +767,110 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     });
 }
 
-void TavoneBassAudioProcessor::runPresenciaStage (juce::AudioBuffer<float>& buffer) noexcept
+// PRESENCIA's shelf gain for every sample of the chunk, in three passes. The passes that call the library's
+// logarithm and power run apart from the filters: inside a filter loop such a call makes the compiler keep the
+// filter's states in memory, which costs more than the call itself.
+void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (presenceTrack.knob.size()));
 
     if (numChannels == 0 || numSamples == 0)
         return;
 
     presenciaSmoother.setTargetValue (presenciaParam->load (std::memory_order_relaxed));
 
-    float* main0 = buffer.getWritePointer (0);
-    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const float* main0 = buffer.getReadPointer (0);
+    const float* main1 = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+    float* knob = presenceTrack.knob.data();
+    float* fast = presenceTrack.fastMeanSquare.data();
+    float* slow = presenceTrack.slowMeanSquare.data();
+    float* shelfDb = presenceTrack.shelfDb.data();
+    float* shelfGain = presenceTrack.shelfGain.data();
 
-    // What the knob position alone decides.
-    float v = 0.0f, boostDb = 0.0f, maxReductionDb = 0.0f;
-    const auto follow = [this, &v, &boostDb, &maxReductionDb]
+    // The probe shelves model the fully boosted signal; two followers track its fast and its running level.
+    float v = 0.0f;
+    const auto follow = [this, &v]
     {
         v = presenciaSmoother.getNextValue();
-        if (v <= 0.0f)
-            return;
-
-        boostDb = toneDbPerUnit * std::min (v, 10.0f);
-        maxReductionDb = presenceMaxReductionDb (v);
-        if (presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, boostDb, presenceQ))
+        if (v > 0.0f && presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, presenceBoostDb (v), presenceQ))
             presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
     };
 
     forEachSampleFollowing (presenciaSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        const float x0 = main0[i];
-        const float x1 = main1 != nullptr ? main1[i] : x0;
-        float shelfDb;
-
+        knob[i] = v;
         if (v <= 0.0f)
         {
-            shelfDb = toneCutDb (v);
             presenceFastFollower.meanSquare = 0.0f;
             presenceSlowFollower.meanSquare = 0.0f;
         }
         else
         {
-            // The probe shelves model the fully boosted signal; a transient above its running level pulls the
-            // boost back by its excess in dB, up to the ceiling for this setting.
+            const float x0 = main0[i];
             const float p0 = presenceProbeShelf[0].processSample (x0);
-            const float p1 = presenceProbeShelf[1].processSample (x1);
+            const float p1 = presenceProbeShelf[1].processSample (main1 != nullptr ? main1[i] : x0);
             const float peak = std::max (std::fabs (p0), std::fabs (p1));
             presenceFastFollower.process (peak * peak);
             presenceSlowFollower.process (peak * peak);
+        }
+        fast[i] = presenceFastFollower.meanSquare;
+        slow[i] = presenceSlowFollower.meanSquare;
+    });
 
-            // A level never falls as its mean square rises, so a fast mean square at or below the slow one
-            // means no excess: no reduction, and neither level needs its logarithm.
-            float reductionDb = 0.0f;
-            if (presenceFastFollower.meanSquare > presenceSlowFollower.meanSquare)
-            {
-                const float excessDb = presenceFastFollower.levelDb() - presenceSlowFollower.levelDb();
-                reductionDb = excessDb < 0.0f ? 0.0f : std::min (maxReductionDb, excessDb);
-            }
-            shelfDb = boostDb - reductionDb;
+    // A transient above the running level pulls the boost back by its excess in dB, up to the ceiling for the
+    // setting. A level never falls as its mean square rises, so a fast mean square at or below the slow one means
+    // no excess: no reduction, and neither level needs its logarithm.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float knobValue = knob[i];
+        if (knobValue <= 0.0f)
+        {
+            shelfDb[i] = toneCutDb (knobValue);
+            continue;
         }
 
-        if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb, presenceQ))
-            presenceShelf[1].copyDesign (presenceShelf[0]);
-        main0[i] = presenceShelf[0].processSample (x0);
-        if (main1 != nullptr)
-            main1[i] = presenceShelf[1].processSample (x1);
-    });
+        float reductionDb = 0.0f;
+        if (fast[i] > slow[i])
+        {
+            using tavone::dsp::EnvelopeFollower;
+            const float excessDb = EnvelopeFollower::levelDbOf (fast[i]) - EnvelopeFollower::levelDbOf (slow[i]);
+            reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (knobValue), excessDb);
+        }
+        shelfDb[i] = presenceBoostDb (knobValue) - reductionDb;
+    }
+
+    // The shelf's linear gains; a steady gain takes its power once.
+    float lastDb = shelfDb[0], lastGain = SvfEqBand::linearGain (lastDb);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (! tavone::dsp::sameValue (shelfDb[i], lastDb))
+        {
+            lastDb = shelfDb[i];
+            lastGain = SvfEqBand::linearGain (lastDb);
+        }
+        shelfGain[i] = lastGain;
+    }
 }
 
-void TavoneBassAudioProcessor::joinLowBoost (juce::AudioBuffer<float>& buffer) noexcept
-{
-    addSpreadingChannels (buffer, lowBoostBuffer);
-}
-
-void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer) noexcept
+// The presence shelf with the detector's gains, the LOW boost joined back, then MID and HIGH: one pass that calls
+// no library function while the knobs stand still, so the processor overlaps the six filters' recursions.
+void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (presenceTrack.knob.size()));
+    const int boostChannels = lowBoostBuffer.getNumChannels();
 
-    if (numChannels == 0 || numSamples == 0)
+    if (numChannels == 0 || numSamples == 0 || boostChannels == 0)
         return;
 
     midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
     highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
+
+    const float* shelfDb = presenceTrack.shelfDb.data();
+    const float* shelfGain = presenceTrack.shelfGain.data();
+    if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb[0], presenceQ))
+        presenceShelf[1].copyDesign (presenceShelf[0]);
 
     const auto follow = [this]
     {
@@ -851,12 +882,21 @@ void TavoneBassAudioProcessor::runMidHighStage (juce::AudioBuffer<float>& buffer
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const float* boostLeft = lowBoostBuffer.getReadPointer (0);
+    const float* boostRight = lowBoostBuffer.getReadPointer (std::min (1, boostChannels - 1));
 
     forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        left[i] = highBell[0].processSample (midBell[0].processSample (left[i]));
+        presenceShelf[0].moveGain (shelfDb[i], shelfGain[i]);
+        presenceShelf[1].moveGain (shelfDb[i], shelfGain[i]);
+
+        const float x0 = presenceShelf[0].processSample (left[i]) + boostLeft[i];
+        left[i] = highBell[0].processSample (midBell[0].processSample (x0));
         if (right != nullptr)
-            right[i] = highBell[1].processSample (midBell[1].processSample (right[i]));
+        {
+            const float x1 = presenceShelf[1].processSample (right[i]) + boostRight[i];
+            right[i] = highBell[1].processSample (midBell[1].processSample (x1));
+        }
     });
 }
 

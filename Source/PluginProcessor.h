@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // Parameter IDs, in the host's order. They are also the keys of the saved state and of the editor's controls.
 namespace ParamIDs
@@ -146,6 +147,13 @@ private:
         float makeupDb = 0.0f, makeupGain = 1.0f;
     } mappingCache;
 
+    // The PRESENCIA detector's values for each sample of the current chunk, sized in prepareToPlay: the shelf and
+    // the bells after it run in a pass of their own.
+    struct
+    {
+        std::vector<float> knob, fastMeanSquare, slowMeanSquare, shelfDb, shelfGain;
+    } presenceTrack;
+
     void processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void delayInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void runChain (juce::AudioBuffer<float>& buffer);
@@ -156,9 +164,8 @@ private:
     void runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept;
     bool runSaturationPath (juce::AudioBuffer<float>& buffer, bool solo);
     void runLowStage (juce::AudioBuffer<float>& buffer) noexcept;
-    void runPresenciaStage (juce::AudioBuffer<float>& buffer) noexcept;
-    void joinLowBoost (juce::AudioBuffer<float>& buffer) noexcept;
-    void runMidHighStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void runPresenciaDetector (const juce::AudioBuffer<float>& buffer) noexcept;
+    void runPresenceMidHighStage (juce::AudioBuffer<float>& buffer) noexcept;
     void runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoneBassAudioProcessor)

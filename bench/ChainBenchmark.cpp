@@ -131,7 +131,9 @@ BENCHMARK (oversamplersAlone);
 BENCHMARK_CAPTURE (chain, all_defaults, Settings {})->UseManualTime();
 BENCHMARK_CAPTURE (chain, everything_active, everythingActive)->UseManualTime();
 BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } })->UseManualTime();
-BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTime();
+// Bypass takes so little time that reaching the minimum measured time would take minutes of oversampler
+// references: a fixed count of blocks (about 2 s of work) measures it well enough.
+BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTime()->Iterations (20000);
 
 int main (int argc, char** argv)
 {

@@ -33,7 +33,13 @@ struct EnvelopeFollower
 
     float levelDb() const noexcept
     {
-        return gainToDecibels (std::sqrt (std::max (meanSquare, 0.0f)));
+        return levelDbOf (meanSquare);
+    }
+
+    // The level in dB of a mean square that this follower held, for callers that kept it.
+    static float levelDbOf (float meanSquareValue) noexcept
+    {
+        return gainToDecibels (std::sqrt (std::max (meanSquareValue, 0.0f)));
     }
 };
 } // namespace tavone::dsp

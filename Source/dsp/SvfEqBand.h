@@ -53,7 +53,7 @@ struct SvfEqBand
         // Each coefficient depends on one design value only, so a ramping gain (the usual case while a
         // knob moves) skips the tangent: the result is the same to the bit.
         if (gainChanged)
-            gain = std::pow (10.0f, gainDb / 20.0f);
+            gain = linearGain (gainDb);
 
         if (qChanged)
             r = 1.0f / (2.0f * q);
@@ -72,6 +72,21 @@ struct SvfEqBand
         }
 
         return true;
+    }
+
+    // The linear gain of a design for `gainDb`.
+    static float linearGain (float gainDb) noexcept
+    {
+        return std::pow (10.0f, gainDb / 20.0f);
+    }
+
+    // Moves only the gain of a designed band, to `gainDb` whose linear gain the caller has taken from linearGain():
+    // the same design as setParameters would give. A band whose gain moves every sample can so run in a loop that
+    // calls no library function; such a call would make the compiler keep the filter's states in memory.
+    void moveGain (float gainDb, float gainForDb) noexcept
+    {
+        cachedGainDb = gainDb;
+        gain = gainForDb;
     }
 
     // Takes another band's design (as if given the same four values) and keeps this band's own states: the

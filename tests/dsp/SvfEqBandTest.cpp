@@ -197,3 +197,30 @@ TEST (SvfEqBand, ACopiedDesignRunsBitForBitLikeItsOwnAndReportsChanges)
 
     EXPECT_FALSE (source.setParameters (SvfEqBand::highShelf, 300.0f, source.cachedGainDb, 0.7071f));
 }
+
+TEST (SvfEqBand, AMovedGainRunsBitForBitLikeADesignAndKeepsTheCache)
+{
+    // A band whose gain moves every sample may take the linear gain computed ahead; it must run exactly like one
+    // designed sample by sample, and its design cache must know the gain it holds.
+    SvfEqBand designed, moved;
+    for (auto* band : { &designed, &moved })
+    {
+        band->prepare (48000.0f);
+        band->setParameters (SvfEqBand::highShelf, 300.0f, 9.0f, 0.7071f);
+    }
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        // Steps of 0.1 dB repeat values, so the designed band also meets its cache.
+        const float db = std::round (90.0f - 60.0f * std::sin (0.01f * static_cast<float> (i))) / 10.0f;
+        designed.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
+        moved.moveGain (db, SvfEqBand::linearGain (db));
+
+        const float x = std::sin (0.37f * static_cast<float> (i));
+        ASSERT_EQ (moved.processSample (x), designed.processSample (x)) << i;
+    }
+
+    EXPECT_FALSE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.cachedGainDb, 0.7071f));
+    EXPECT_TRUE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.cachedGainDb + 0.5f, 0.7071f));
+    EXPECT_EQ (moved.gain, std::pow (10.0f, (designed.cachedGainDb + 0.5f) / 20.0f));
+}
