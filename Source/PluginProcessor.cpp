@@ -389,6 +389,9 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     cleanBuffer.setSize (inputChannels, announcedSize);
     lowBoostBuffer.setSize (inputChannels, announcedSize);
     satBuffer.setSize (inputChannels, announcedSize);
+    pcompGain.assign (static_cast<size_t> (maxBlock), 0.0f);
+    for (auto* track : { &lowBoostTrack.compressorGain, &lowBoostTrack.boostGain, &lowBoostTrack.level })
+        track->assign (static_cast<size_t> (maxBlock), 0.0f);
     for (auto* track : { &presenceTrack.knob, &presenceTrack.fastMeanSquare, &presenceTrack.slowMeanSquare,
                          &presenceTrack.shelfDb, &presenceTrack.shelfGain })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
@@ -720,7 +723,7 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
 void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min ({ buffer.getNumChannels(), lowBoostBuffer.getNumChannels(), 2 });
-    const int numSamples = buffer.getNumSamples();
+    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (lowBoostTrack.level.size()));
 
     if (numChannels == 0 || numSamples == 0)
         return;
@@ -732,11 +735,15 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     float* boost0 = lowBoostBuffer.getWritePointer (0);
     float* boost1 = numChannels > 1 ? lowBoostBuffer.getWritePointer (1) : nullptr;
 
+    float* compressorGain = lowBoostTrack.compressorGain.data();
+    float* boostGain = lowBoostTrack.boostGain.data();
+    float* level = lowBoostTrack.level.data();
+
     // What the knob position alone decides.
-    float boost = 1.0f, level = 0.0f;
-    const auto follow = [this, &boost, &level]
+    float v = 0.0f;
+    const auto follow = [this, &v]
     {
-        const float v = lowSmoother.getNextValue();
+        v = lowSmoother.getNextValue();
         const float cutDb = toneCutDb (v);
         lowCutShelf[0].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
         lowCutShelf[1].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
@@ -746,25 +753,36 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
             mappingCache.lowValue = v;
             mappingCache.lowBoostGain = decibelsToGain (lowBoostDb (v));
         }
-        boost = mappingCache.lowBoostGain;
-        level = v > 0.0f ? v / 10.0f : 0.0f;
     };
 
+    // The filters, and the boost path's peaks, which the compressor then turns into its gains over the whole chunk
+    // (its library calls stay out of the filter loop). The boost path starts from the signal before the cut
+    // shelf and keeps running at LOW <= 0.
     forEachSampleFollowing (lowSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
         main0[i] = lowCutShelf[0].processSample (main0[i]);
         if (main1 != nullptr)
             main1[i] = lowCutShelf[1].processSample (main1[i]);
 
-        // The boost path starts from the signal before the cut shelf and keeps running at LOW <= 0.
         const float y0 = lowBoostFilter[0].processSample (boost0[i]);
         const float y1 = lowBoostFilter[1].processSample (boost1 != nullptr ? boost1[i] : boost0[i]);
-        const float g = lowBoostCompressor.computeGain (std::max (std::fabs (y0), std::fabs (y1)));
-
-        boost0[i] = y0 * g * boost * level;
+        boost0[i] = y0;
         if (boost1 != nullptr)
-            boost1[i] = y1 * g * boost * level;
+            boost1[i] = y1;
+
+        compressorGain[i] = std::max (std::fabs (y0), std::fabs (y1));
+        boostGain[i] = mappingCache.lowBoostGain;
+        level[i] = v > 0.0f ? v / 10.0f : 0.0f;
     });
+
+    lowBoostCompressor.computeGains (compressorGain, compressorGain, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        boost0[i] = boost0[i] * compressorGain[i] * boostGain[i] * level[i];
+        if (boost1 != nullptr)
+            boost1[i] = boost1[i] * compressorGain[i] * boostGain[i] * level[i];
+    }
 }
 
 // PRESENCIA's shelf gain for every sample of the chunk, in three passes. The passes that call the library's
@@ -925,7 +943,7 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     }
 
     const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (pcompGain.size()));
 
     if (numChannels == 0 || numSamples == 0)
         return;
@@ -952,15 +970,31 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
         mk = mappingCache.makeupGain;
     };
 
-    const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
-    forEachSampleFollowing (ramping, numSamples, follow, [&] (int i)
+    const auto apply = [&] (int i, float g)
     {
-        const float g = parallelCompressor.computeGain (channelPeak (left, right, i));
-
         left[i] += act * (left[i] * g * mk - left[i]);
         if (right != nullptr)
             right[i] += act * (right[i] * g * mk - right[i]);
-    });
+    };
+
+    // While a control ramps, the threshold moves every sample: the compressor goes sample by sample.
+    if (pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            follow();
+            apply (i, parallelCompressor.computeGain (channelPeak (left, right, i)));
+        }
+        return;
+    }
+
+    follow();
+    float* gains = pcompGain.data();
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = channelPeak (left, right, i);
+    parallelCompressor.computeGains (gains, gains, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        apply (i, gains[i]);
 }
 
 //==============================================================================================================

@@ -147,6 +147,16 @@ private:
         float makeupDb = 0.0f, makeupGain = 1.0f;
     } mappingCache;
 
+    // The LOW boost path's compressor gain, boost gain and level for each sample of the current chunk, sized in
+    // prepareToPlay: the compressor runs over the whole chunk at once.
+    struct
+    {
+        std::vector<float> compressorGain, boostGain, level;
+    } lowBoostTrack;
+
+    // The parallel compressor's gain for each sample of the current chunk, sized in prepareToPlay.
+    std::vector<float> pcompGain;
+
     // The PRESENCIA detector's values for each sample of the current chunk, sized in prepareToPlay: the shelf and
     // the bells after it run in a pass of their own.
     struct

@@ -57,22 +57,49 @@ struct SoftKneeCompressor
 
     float computeGain (float peak) noexcept
     {
-        const float target = peak < quietPeak() ? 0.0f : staticCurveDb (gainToDecibels (peak));
-        const float coeff = envelopeDb <= target ? releaseCoeff : attackCoeff;
-        envelopeDb += (target - envelopeDb) * coeff;
+        return gainForEnvelope (advanceEnvelope (targetDb (peak)));
+    }
 
-        // A settled envelope (silence, or a steady level) keeps its gain: skip the power of ten.
-        if (! sameValue (envelopeDb, cachedEnvelopeDb))
-        {
-            cachedEnvelopeDb = envelopeDb;
-            cachedGain = decibelsToGain (envelopeDb);
-        }
+    // computeGain for each of `numSamples` peaks, with the same results, in three passes over `gains`: the
+    // logarithms, the envelope, the powers. Apart from the envelope's recursion the library calls overlap
+    // freely. `gains` may be `peaks`.
+    void computeGains (const float* peaks, float* gains, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = targetDb (peaks[i]);
 
-        return cachedGain;
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = advanceEnvelope (gains[i]);
+
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = gainForEnvelope (gains[i]);
     }
 
 private:
     static constexpr float hardKneeBelowDb = 0.001f;
+
+    float targetDb (float peak) noexcept
+    {
+        return peak < quietPeak() ? 0.0f : staticCurveDb (gainToDecibels (peak));
+    }
+
+    float advanceEnvelope (float target) noexcept
+    {
+        const float coeff = envelopeDb <= target ? releaseCoeff : attackCoeff;
+        envelopeDb += (target - envelopeDb) * coeff;
+        return envelopeDb;
+    }
+
+    // A settled envelope (silence, or a steady level) keeps its gain: skip the power of ten.
+    float gainForEnvelope (float envelope) noexcept
+    {
+        if (! sameValue (envelope, cachedEnvelopeDb))
+        {
+            cachedEnvelopeDb = envelope;
+            cachedGain = decibelsToGain (envelope);
+        }
+        return cachedGain;
+    }
 
     // A peak this far below the knee's start reads in dB, whatever the rounding, as a level whose target is
     // exactly 0 dB: such peaks skip the logarithm. Follows the threshold and the knee, which callers may move.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using tavone::dsp::SoftKneeCompressor;
 
@@ -113,5 +115,38 @@ TEST (SoftKneeCompressor, QuietPeaksSkipTheLogarithmWithoutChangingABit)
 
             ASSERT_EQ (compressor.computeGain (peak), tavone::dsp::decibelsToGain (envelopeDb)) << "knee " << kneeDb << ", " << i;
         }
+    }
+}
+
+TEST (SoftKneeCompressor, AWholeBlockGivesTheGainsOfSampleBySample)
+{
+    // Silence, quiet peaks, a burst into the knee and beyond, release, and a settled stretch; in blocks of
+    // uneven sizes, with the result written over the peaks and to a separate array.
+    std::vector<float> peaks;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float t = static_cast<float> (i);
+        const float burst = (i >= 1000 && i < 2500) ? 0.9f * std::fabs (std::sin (0.013f * t)) + 0.05f : 0.0f;
+        const float quiet = i < 500 ? 0.0f : 0.01f * (1.0f + std::sin (0.002f * t));
+        peaks.push_back (i >= 5000 ? 0.5f : std::max (burst, quiet));
+    }
+
+    for (bool inPlace : { true, false })
+    {
+        auto sampleBySample = parallelSettings();
+        auto wholeBlocks = parallelSettings();
+        std::vector<float> blockPeaks = peaks, gains (peaks.size());
+
+        for (size_t start = 0, size = 1; start < peaks.size(); start += size, size = size * 3 % 1021 + 1)
+        {
+            const int count = static_cast<int> (std::min (size, peaks.size() - start));
+            float* out = inPlace ? blockPeaks.data() + start : gains.data() + start;
+            wholeBlocks.computeGains (blockPeaks.data() + start, out, count);
+
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (out[i], sampleBySample.computeGain (peaks[start + static_cast<size_t> (i)]))
+                    << (inPlace ? "in place, " : "") << "sample " << start + static_cast<size_t> (i);
+        }
+        EXPECT_EQ (wholeBlocks.envelopeDb, sampleBySample.envelopeDb);
     }
 }
