@@ -67,6 +67,11 @@ const Voicing hardRockVoicing { std::pow (10.0f, 0.15f), SvfEqBand::bell, 300.0f
 const Voicing modernoVoicingSettings { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
                                        SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
 
+const Voicing& voicingFor (bool moderno) noexcept
+{
+    return moderno ? modernoVoicingSettings : hardRockVoicing;
+}
+
 // The pre-saturation and the two curves are written with bitwise choices only (no branches), so that the
 // loops over oversampled blocks vectorise.
 using tavone::dsp::selectBits;
@@ -555,10 +560,15 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     cleanBuffer.makeCopyOf (buffer, true);
 
     runPreSaturation (buffer);
-    runFixedVoicing (buffer);
 
-    const bool solo = satSoloParam->load (std::memory_order_relaxed) > switchOnAbove;
-    const bool soloed = runSaturationPath (buffer, solo);
+    // The saturation path starts from the clean copy, independent of the main signal until it joins it: its
+    // voicing bell runs in the same pass as the fixed bells.
+    const SaturationControls saturation { satSoloParam->load (std::memory_order_relaxed) > switchOnAbove,
+                                          static_cast<int> (satTypeParam->load (std::memory_order_relaxed)) == modernoVoicing,
+                                          satMixParam->load (std::memory_order_relaxed) };
+    const bool saturating = startSaturationPath (saturation);
+    runVoicingBells (buffer, saturating);
+    const bool soloed = saturating && finishSaturationPath (buffer, saturation);
 
     if (! soloed)
     {
@@ -638,40 +648,26 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     preSatOversampler->processSamplesDown (block);
 }
 
-void TavoneBassAudioProcessor::runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept
+// The saturation path's first steps, when its idle rule lets it run: the clean copy with the entry and drive
+// gains, through the voicing's pre-gain and high-pass. Returns whether the path runs in this chunk.
+bool TavoneBassAudioProcessor::startSaturationPath (const SaturationControls& controls)
 {
-    processChannelPair (buffer, [this] (size_t c, float x)
-                        { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); });
-}
-
-// Runs the parallel saturation path when its idle rule lets it. Returns true when the soloed path has replaced
-// the main signal, so that the tone section is skipped for this chunk.
-bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buffer, bool solo)
-{
-    const float mix = satMixParam->load (std::memory_order_relaxed);
-
-    if (solo || mix > 0.0f)
+    if (controls.solo || controls.mix > 0.0f)
     {
         satIdleSeconds = 0.0;
     }
     else
     {
-        satIdleSeconds += buffer.getNumSamples() / currentSampleRate;
+        satIdleSeconds += cleanBuffer.getNumSamples() / currentSampleRate;
         if (satIdleSeconds > idleSecondsBeforeSkip)
             return false;
     }
 
-    const auto& voicing = static_cast<int> (satTypeParam->load (std::memory_order_relaxed)) == modernoVoicing
-                              ? modernoVoicingSettings : hardRockVoicing;
-    const bool moderno = &voicing == &modernoVoicingSettings;
-
+    const auto& voicing = voicingFor (controls.moderno);
     satBuffer.makeCopyOf (cleanBuffer, true);
     satBuffer.applyGain (satEntryGain);
 
-    const int numChannels = satBuffer.getNumChannels();
-    const int numSamples = satBuffer.getNumSamples();
-
-    if (numChannels > 0 && numSamples > 0)
+    if (satBuffer.getNumChannels() > 0 && satBuffer.getNumSamples() > 0)
     {
         juce::dsp::AudioBlock<float> block (satBuffer);
         satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * satDriveParam->load (std::memory_order_relaxed)));
@@ -680,19 +676,68 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
         for (auto& bell : satVoicingBell)
             bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
 
-        // Two passes: the high-pass is a call into the framework, across which the bell's states would have to
-        // wait in memory.
+        // The high-pass is a call into the framework: it runs in a pass of its own, as across such a call the
+        // bells' states would have to wait in memory.
         processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
                             { return satHighPass[c].processSample (x * voicing.preGain); });
-        processChannelPair (satBuffer, [this] (size_t c, float x) { return satVoicingBell[c].processSample (x); });
+    }
 
+    return true;
+}
+
+// The fixed bells on the main signal and, while the saturation path runs, its voicing bell: independent
+// recursions in one pass, which the processor overlaps.
+void TavoneBassAudioProcessor::runVoicingBells (juce::AudioBuffer<float>& buffer, bool withSaturationPath) noexcept
+{
+    const auto fixedBells = [this] (size_t c, float x)
+    { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); };
+
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    if (! withSaturationPath || numChannels == 0 || satBuffer.getNumChannels() < numChannels
+        || satBuffer.getNumSamples() != numSamples)
+    {
+        processChannelPair (buffer, fixedBells);
+        if (withSaturationPath)
+            processChannelPair (satBuffer, [this] (size_t c, float x) { return satVoicingBell[c].processSample (x); });
+        return;
+    }
+
+    float* main0 = buffer.getWritePointer (0);
+    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* sat0 = satBuffer.getWritePointer (0);
+    float* sat1 = numChannels > 1 ? satBuffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        main0[i] = fixedBells (0, main0[i]);
+        sat0[i] = satVoicingBell[0].processSample (sat0[i]);
+        if (main1 != nullptr)
+        {
+            main1[i] = fixedBells (1, main1[i]);
+            sat1[i] = satVoicingBell[1].processSample (sat1[i]);
+        }
+    }
+}
+
+// The rest of a running saturation path: the oversampled curve, the voicing's shelf and post-gain, then either
+// the solo (returns true: the path has replaced the main signal and the tone section is skipped) or the mix.
+bool TavoneBassAudioProcessor::finishSaturationPath (juce::AudioBuffer<float>& buffer, const SaturationControls& controls)
+{
+    const auto& voicing = voicingFor (controls.moderno);
+    const int numChannels = satBuffer.getNumChannels();
+    const int numSamples = satBuffer.getNumSamples();
+
+    if (numChannels > 0 && numSamples > 0)
+    {
         if (satOversampler != nullptr)
         {
             auto shaped = oversamplerBlock (satBuffer, *satOversampler);
             auto oversampled = satOversampler->processSamplesUp (shaped);
 
             for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-                (moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
+                (controls.moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
 
             satOversampler->processSamplesDown (shaped);
         }
@@ -704,7 +749,7 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
                             { return satPostShelf[c].processSample (x) * voicing.postGain; });
     }
 
-    if (solo)
+    if (controls.solo)
     {
         for (int c = 0; c < buffer.getNumChannels() && numChannels > 0; ++c)
             buffer.copyFrom (c, 0, satBuffer, std::min (c, numChannels - 1), 0, std::min (numSamples, buffer.getNumSamples()));
@@ -713,7 +758,7 @@ bool TavoneBassAudioProcessor::runSaturationPath (juce::AudioBuffer<float>& buff
     }
 
     juce::dsp::AudioBlock<float> block (satBuffer);
-    satMixGain.setGainLinear (satMixPerUnit * mix);
+    satMixGain.setGainLinear (satMixPerUnit * controls.mix);
     satMixGain.process (juce::dsp::ProcessContextReplacing<float> (block));
     addSpreadingChannels (buffer, satBuffer);
     return false;

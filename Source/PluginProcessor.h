@@ -171,8 +171,17 @@ private:
     void clearSignalState();
     bool hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept;
     void runPreSaturation (juce::AudioBuffer<float>& buffer);
-    void runFixedVoicing (juce::AudioBuffer<float>& buffer) noexcept;
-    bool runSaturationPath (juce::AudioBuffer<float>& buffer, bool solo);
+    // What the saturation path reads of its controls, once per chunk.
+    struct SaturationControls
+    {
+        bool solo;
+        bool moderno;
+        float mix;
+    };
+
+    bool startSaturationPath (const SaturationControls& controls);
+    void runVoicingBells (juce::AudioBuffer<float>& buffer, bool withSaturationPath) noexcept;
+    bool finishSaturationPath (juce::AudioBuffer<float>& buffer, const SaturationControls& controls);
     void runLowStage (juce::AudioBuffer<float>& buffer) noexcept;
     void runPresenciaDetector (const juce::AudioBuffer<float>& buffer) noexcept;
     void runPresenceMidHighStage (juce::AudioBuffer<float>& buffer) noexcept;
