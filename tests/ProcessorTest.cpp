@@ -593,6 +593,35 @@ TEST (Chain, ResultsDoNotDependOnTheHostBlockSize)
         EXPECT_EQ (render (hostBlock), reference) << hostBlock;
 }
 
+TEST (Chain, ControlsMovedMidStreamGiveTheSameResultsAtAnyHostBlockSize)
+{
+    // Every stage that follows a control moves here while the audio runs: its ramp starts and ends at different
+    // places within the chunks for each host block size, and the stages' per-chunk passes must not notice.
+    const Channels first { noise (15000, 0.7f, 11), noise (15000, 0.7f, 12) };
+    const Channels second { noise (15000, 0.7f, 13), noise (15000, 0.7f, 14) };
+    const auto render = [&] (int hostBlock)
+    {
+        ChainHarness chain (48000.0, 512);
+        chain.set ("SAT_MIX", 6.0f);
+        chain.set ("PRESENCIA", 4.0f);
+        chain.set ("PCOMP_MIX", 5.0f);
+        auto out = chain.process (first, hostBlock);
+
+        const std::pair<const char*, float> moves[] { { "PRESENCIA", -3.0f }, { "LOW", 6.0f }, { "MID", -4.0f }, { "HIGH", 5.0f },
+                                                      { "PCOMP_MIX", 9.0f }, { "SAT_TYPE", 1.0f }, { "SAT_DRIVE", 7.0f } };
+        for (auto [id, value] : moves)
+            chain.set (id, value);
+        const auto rest = chain.process (second, hostBlock);
+        for (size_t c = 0; c < out.size(); ++c)
+            out[c].insert (out[c].end(), rest[c].begin(), rest[c].end());
+        return out;
+    };
+
+    const auto reference = render (512);
+    for (int hostBlock : { 1, 7, 64, 333, 1300, 4096 })
+        EXPECT_EQ (render (hostBlock), reference) << hostBlock;
+}
+
 TEST (Chain, MonoMatchesEachChannelOfIdenticalStereo)
 {
     const auto signal = noise (20000, 0.6f, 10);
