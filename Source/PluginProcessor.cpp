@@ -695,14 +695,14 @@ void TavoneBassAudioProcessor::runVoicingBells (juce::AudioBuffer<float>& buffer
     const int numChannels = std::min (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
 
-    if (! withSaturationPath || numChannels == 0 || satBuffer.getNumChannels() < numChannels
-        || satBuffer.getNumSamples() != numSamples)
+    if (! withSaturationPath || numChannels == 0)
     {
         processChannelPair (buffer, fixedBells);
-        if (withSaturationPath)
-            processChannelPair (satBuffer, [this] (size_t c, float x) { return satVoicingBell[c].processSample (x); });
         return;
     }
+
+    // A running path's buffer is this chunk's clean copy: the same channels and samples as the main one.
+    jassert (satBuffer.getNumChannels() == buffer.getNumChannels() && satBuffer.getNumSamples() == numSamples);
 
     float* main0 = buffer.getWritePointer (0);
     float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -903,8 +903,8 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<flo
         shelfDb[i] = presenceBoostDb (knobValue) - reductionDb;
     }
 
-    // The shelf's linear gains; a steady gain takes its power once.
-    float lastDb = shelfDb[0], lastGain = SvfEqBand::linearGain (lastDb);
+    // The shelf's linear gains, starting from the gain the shelf holds: a steady gain takes no power at all.
+    float lastDb = presenceShelf[0].cachedGainDb, lastGain = presenceShelf[0].gain;
     for (int i = 0; i < numSamples; ++i)
     {
         if (! tavone::dsp::sameValue (shelfDb[i], lastDb))
@@ -930,9 +930,11 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
     midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
     highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
 
+    // The shelf keeps its frequency and Q (designed once, with the gain it holds); every sample's gain comes from
+    // the detector.
     const float* shelfDb = presenceTrack.shelfDb.data();
     const float* shelfGain = presenceTrack.shelfGain.data();
-    if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, shelfDb[0], presenceQ))
+    if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, presenceShelf[0].cachedGainDb, presenceQ))
         presenceShelf[1].copyDesign (presenceShelf[0]);
 
     const auto follow = [this]

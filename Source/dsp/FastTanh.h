@@ -9,9 +9,10 @@
 namespace tavone::dsp
 {
 // Single-precision tanh, within one ulp of the exact value (the library function is within two), built from
-// plain arithmetic and bitwise choices only, so that a loop over a block of samples compiles to vector code,
-// of any width, when the compiler may evaluate both sides of a choice (no floating-point traps). Small arguments use an odd polynomial,
-// near-minimax on [0, 0.9]; larger ones 1 - 2 / (exp(2|x|) + 1) with a range-reduced exponential.
+// plain arithmetic and bitwise choices only, so that a loop over a block of samples compiles to vector code, of
+// any width, when the compiler may evaluate both sides of a choice (no floating-point traps). Small arguments use
+// an odd polynomial, near-minimax on [0, 0.9]; larger ones 1 - 2 / (exp(2|x|) + 1) with a range-reduced
+// exponential.
 inline float fastTanh (float x) noexcept
 {
     constexpr float polynomialBelow = 0.9f;

@@ -21,7 +21,7 @@ struct SvfEqBand
     bool cacheValid = false;
     int cachedMode = bell;
     float cachedFreq = 0.0f;
-    float cachedGainDb = 0.0f;
+    float cachedGainDb = 0.0f;   // `gain` is always linearGain (cachedGainDb), from the start (0 dB, 1)
     float cachedQ = 0.0f;
     float k = 0.0f;          // 2 r
     float hpScale = 1.0f;    // 1 / (1 + k g + g g)

@@ -201,7 +201,9 @@ TEST (SvfEqBand, ACopiedDesignRunsBitForBitLikeItsOwnAndReportsChanges)
 TEST (SvfEqBand, AMovedGainRunsBitForBitLikeADesignAndKeepsTheCache)
 {
     // A band whose gain moves every sample may take the linear gain computed ahead; it must run exactly like one
-    // designed sample by sample, and its design cache must know the gain it holds.
+    // designed sample by sample, and its design cache must know the gain it holds, a fresh band's too.
+    EXPECT_EQ (SvfEqBand {}.gain, SvfEqBand::linearGain (SvfEqBand {}.cachedGainDb));
+
     SvfEqBand designed, moved;
     for (auto* band : { &designed, &moved })
     {
