@@ -574,6 +574,15 @@ TEST (Chain, PresenciaPullsItsBoostBackOnTransients)
 }
 
 //==============================================================================================================
+// `render (hostBlock)` at the prepared size and at sizes that cut chunks elsewhere: all alike, bit for bit.
+template <typename Render>
+void expectSameAtEveryHostBlockSize (Render&& render)
+{
+    const auto reference = render (512);
+    for (int hostBlock : { 1, 7, 64, 333, 1300, 4096 })
+        EXPECT_EQ (render (hostBlock), reference) << hostBlock;
+}
+
 TEST (Chain, ResultsDoNotDependOnTheHostBlockSize)
 {
     const Channels input { noise (30000, 0.7f, 8), noise (30000, 0.7f, 9) };
@@ -588,9 +597,7 @@ TEST (Chain, ResultsDoNotDependOnTheHostBlockSize)
         return chain.process (input, hostBlock);
     };
 
-    const auto reference = render (512);
-    for (int hostBlock : { 1, 7, 64, 333, 1300, 4096 })
-        EXPECT_EQ (render (hostBlock), reference) << hostBlock;
+    expectSameAtEveryHostBlockSize (render);
 }
 
 TEST (Chain, ControlsMovedMidStreamGiveTheSameResultsAtAnyHostBlockSize)
@@ -617,9 +624,7 @@ TEST (Chain, ControlsMovedMidStreamGiveTheSameResultsAtAnyHostBlockSize)
         return out;
     };
 
-    const auto reference = render (512);
-    for (int hostBlock : { 1, 7, 64, 333, 1300, 4096 })
-        EXPECT_EQ (render (hostBlock), reference) << hostBlock;
+    expectSameAtEveryHostBlockSize (render);
 }
 
 TEST (Chain, MonoMatchesEachChannelOfIdenticalStereo)

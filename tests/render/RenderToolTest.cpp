@@ -20,6 +20,14 @@ struct Run
     juce::String out, err;
 };
 
+// What a run printed on its standard output, a line each.
+juce::StringArray outputLines (const Run& run)
+{
+    juce::StringArray lines;
+    lines.addLines (run.out.trimEnd());
+    return lines;
+}
+
 juce::String quoted (const juce::String& argument)
 {
     return "'" + argument.replace ("'", "'\\''") + "'";
@@ -320,8 +328,7 @@ TEST (RenderTool, ListsEveryParameterWithRangeStepAndDefault)
     Scratch scratch;
     const auto result = scratch.run ({ "--list" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    juce::StringArray lines;
-    lines.addLines (result.out.trimEnd());
+    const auto lines = outputLines (result);
     ASSERT_EQ (lines.size(), 13);
     EXPECT_TRUE (lines[1].startsWith ("IN_GAIN"));
     EXPECT_TRUE (lines[1].contains ("-10.0")) << lines[1];
@@ -334,8 +341,7 @@ TEST (RenderTool, ListsTheFactoryPresets)
     Scratch scratch;
     const auto result = scratch.run ({ "--list-presets" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    juce::StringArray lines;
-    lines.addLines (result.out.trimEnd());
+    const auto lines = outputLines (result);
     ASSERT_EQ (lines.size(), static_cast<int> (std::size (tavone::presets::factoryPresets)));
     for (size_t i = 0; i < std::size (tavone::presets::factoryPresets); ++i)
     {
