@@ -18,10 +18,20 @@ const juce::String pluginName { "WYV Tavone Bass" };
 
 // ---- parameters ---------------------------------------------------------------------------------------------
 constexpr float knobInterval = 0.1f;
+// Every parameter rests at 0: knobs centred or at zero, the first voicing, switches off.
+constexpr float parameterDefault = 0.0f;
 constexpr float bipolarKnobMin = -10.0f, bipolarKnobMax = 10.0f;
 constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
 const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
 constexpr int modernoVoicing = 1;
+
+// A parameter's plain value as the chain reads it. No control can set a non-finite value, but a host can still
+// hand one over; the chain then plays the parameter's default rather than silence.
+float plainValueOf (const std::atomic<float>* parameter) noexcept
+{
+    const float value = parameter->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? value : parameterDefault;
+}
 
 // ---- preparation --------------------------------------------------------------------------------------------
 constexpr double rampSeconds = 0.02;
@@ -277,7 +287,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavoneBassAudioProcessor::cr
     const auto knob = [&params] (const char* id, const char* name, float start, float end)
     {
         params.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), 0.0f));
+            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), parameterDefault));
     };
 
     knob (ParamIDs::inGain, "Input", bipolarKnobMin, bipolarKnobMax);
@@ -323,6 +333,11 @@ bool TavoneBassAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 }
 
 //==============================================================================================================
+bool TavoneBassAudioProcessor::isUnreadableStateValue (const juce::var& value)
+{
+    return std::isnan (static_cast<float> (value));
+}
+
 void TavoneBassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = parameters.copyState().createXml())
@@ -338,17 +353,25 @@ void TavoneBassAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     auto restored = juce::ValueTree::fromXml (*xml);
 
-    // A block that lacks a parameter keeps that parameter as it is (the framework would reset it).
+    // A block that lacks a parameter, or holds no number for it, keeps that parameter as it is (the framework
+    // would reset a missing one, and would take "nan" as a value that silences the chain and is saved again).
     for (auto* parameter : getParameters())
     {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
-            if (! restored.getChildWithProperty ("id", ranged->paramID).isValid())
+            const float current = ranged->convertFrom0to1 (ranged->getValue());
+            auto child = restored.getChildWithProperty ("id", ranged->paramID);
+
+            if (! child.isValid())
             {
-                juce::ValueTree child ("PARAM");
+                child = juce::ValueTree ("PARAM");
                 child.setProperty ("id", ranged->paramID, nullptr);
-                child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+                child.setProperty ("value", current, nullptr);
                 restored.appendChild (child, nullptr);
+            }
+            else if (child.hasProperty ("value") && isUnreadableStateValue (child["value"]))
+            {
+                child.setProperty ("value", current, nullptr);
             }
         }
     }
@@ -360,10 +383,9 @@ void TavoneBassAudioProcessor::setStateInformation (const void* data, int sizeIn
 void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto fsF = static_cast<float> (sampleRate);
-    const int announcedSize = std::max (0, maximumExpectedSamplesPerBlock);
-    const int maxBlock = std::max (1, announcedSize);
+    const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
     const int inputChannels = std::max (1, getTotalNumInputChannels());
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (announcedSize),
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxBlock),
                                         static_cast<juce::uint32> (getTotalNumOutputChannels()) };
 
     currentSampleRate = sampleRate;
@@ -391,9 +413,10 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preSatOversampler = makeOversampler();
     satOversampler = makeOversampler();
 
-    cleanBuffer.setSize (inputChannels, announcedSize);
-    lowBoostBuffer.setSize (inputChannels, announcedSize);
-    satBuffer.setSize (inputChannels, announcedSize);
+    // Sized for the largest chunk, even when the host announces 0: the first chunk must not grow them.
+    cleanBuffer.setSize (inputChannels, maxBlock);
+    lowBoostBuffer.setSize (inputChannels, maxBlock);
+    satBuffer.setSize (inputChannels, maxBlock);
     pcompGain.assign (static_cast<size_t> (maxBlock), 0.0f);
     for (auto* track : { &lowBoostTrack.compressorGain, &lowBoostTrack.boostGain, &lowBoostTrack.level })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
@@ -415,7 +438,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
         lowBoostFilter[c].setMode (tavone::dsp::ThreePoleFilter::lowPass);
         lowBoostFilter[c].setCutoffFrequency (lowBoostCutoffHz);
 
-        const float n = std::tan (juce::MathConstants<float>::pi * satHighPassHz / fsF);
+        const float n = std::tan (juce::MathConstants<float>::pi * tavone::dsp::designFrequency (satHighPassHz, fsF) / fsF);
         satHighPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);
     }
 
@@ -430,7 +453,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     for (auto [smoother, param] : toneControls)
     {
         smoother->reset (sampleRate, rampSeconds);
-        smoother->setCurrentAndTargetValue (param->load (std::memory_order_relaxed));
+        smoother->setCurrentAndTargetValue (plainValueOf (param));
     }
 
     for (auto* smoother : { &pcompActive, &pcompThresholdDb, &pcompMakeupDb })
@@ -442,7 +465,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     bypassDelay.prepare (inputChannels, latency);
     delayedInput.setSize (inputChannels, maxBlock);
     bypassFade.reset (sampleRate, rampSeconds);
-    bypassFade.setCurrentAndTargetValue (bypassParam->load (std::memory_order_relaxed) > switchOnAbove ? 1.0f : 0.0f);
+    bypassFade.setCurrentAndTargetValue (plainValueOf (bypassParam) > switchOnAbove ? 1.0f : 0.0f);
     bypassHoldSamples = 0;
 
     clearSignalState();
@@ -510,7 +533,7 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     if (maxChunkSize == 0)
         return;
 
-    const bool bypassed = hostBypassed || bypassParam->load (std::memory_order_relaxed) > switchOnAbove;
+    const bool bypassed = hostBypassed || plainValueOf (bypassParam) > switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
     delayInput (buffer);
 
@@ -536,6 +559,7 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     {
         buffer.clear();
         clearSignalState();
+        nonFiniteGuardTrips.fetch_add (1, std::memory_order_relaxed);
     }
 
     outputMeter.process (buffer);
@@ -553,7 +577,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    inputGain.setGainLinear (decibelsToGain (inputDbPerUnit * inGainParam->load (std::memory_order_relaxed)));
+    inputGain.setGainLinear (decibelsToGain (inputDbPerUnit * plainValueOf (inGainParam)));
     inputGain.process (context);
 
     inputMeter.process (buffer);
@@ -563,9 +587,9 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 
     // The saturation path starts from the clean copy, independent of the main signal until it joins it: its
     // voicing bell runs in the same pass as the fixed bells.
-    const SaturationControls saturation { satSoloParam->load (std::memory_order_relaxed) > switchOnAbove,
-                                          static_cast<int> (satTypeParam->load (std::memory_order_relaxed)) == modernoVoicing,
-                                          satMixParam->load (std::memory_order_relaxed) };
+    const SaturationControls saturation { plainValueOf (satSoloParam) > switchOnAbove,
+                                          static_cast<int> (plainValueOf (satTypeParam)) == modernoVoicing,
+                                          plainValueOf (satMixParam) };
     const bool saturating = startSaturationPath (saturation);
     runVoicingBells (buffer, saturating);
     const bool soloed = saturating && finishSaturationPath (buffer, saturation);
@@ -584,7 +608,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
         limiter.processSamples (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
                                 buffer.getNumSamples());
 
-    outputGain.setGainLinear (decibelsToGain (outputDbPerUnit * outGainParam->load (std::memory_order_relaxed) + outputOffsetDb));
+    outputGain.setGainLinear (decibelsToGain (outputDbPerUnit * plainValueOf (outGainParam) + outputOffsetDb));
     outputGain.process (context);
 }
 
@@ -670,7 +694,7 @@ bool TavoneBassAudioProcessor::startSaturationPath (const SaturationControls& co
     if (satBuffer.getNumChannels() > 0 && satBuffer.getNumSamples() > 0)
     {
         juce::dsp::AudioBlock<float> block (satBuffer);
-        satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * satDriveParam->load (std::memory_order_relaxed)));
+        satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * plainValueOf (satDriveParam)));
         satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
         for (auto& bell : satVoicingBell)
@@ -773,7 +797,7 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    lowSmoother.setTargetValue (lowParam->load (std::memory_order_relaxed));
+    lowSmoother.setTargetValue (plainValueOf (lowParam));
 
     float* main0 = buffer.getWritePointer (0);
     float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -841,7 +865,7 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<flo
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    presenciaSmoother.setTargetValue (presenciaParam->load (std::memory_order_relaxed));
+    presenciaSmoother.setTargetValue (plainValueOf (presenciaParam));
 
     const float* main0 = buffer.getReadPointer (0);
     const float* main1 = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
@@ -927,8 +951,8 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
     if (numChannels == 0 || numSamples == 0 || boostChannels == 0)
         return;
 
-    midSmoother.setTargetValue (midParam->load (std::memory_order_relaxed));
-    highSmoother.setTargetValue (highParam->load (std::memory_order_relaxed));
+    midSmoother.setTargetValue (plainValueOf (midParam));
+    highSmoother.setTargetValue (plainValueOf (highParam));
 
     // The shelf keeps its frequency and Q (designed once, with the gain it holds); every sample's gain comes from
     // the detector.
@@ -968,7 +992,7 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
 //==============================================================================================================
 void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const float p = pcompMixParam->load (std::memory_order_relaxed);
+    const float p = plainValueOf (pcompMixParam);
     const float amount = juce::jlimit (0.0f, 1.0f, (p - 0.1f) / 9.9f);
     const bool on = p >= pcompOnFrom;
 

@@ -64,9 +64,16 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Whether a saved state's `value` text is no number at all ("nan"): such a value is skipped on restore.
+    static bool isUnreadableStateValue (const juce::var& value);
+
     // The output limiter's gain at the end of the last chunk (1 = not limiting), for tools and tests that judge a
     // setting. Read it between blocks on the thread that processes them.
     float getLimiterGain() const noexcept { return limiter.gain; }
+
+    // How often the chain met a non-finite or overflowing state and restarted from silence since construction:
+    // never, for ordinary input. For tools and tests, from any thread.
+    int getNonFiniteGuardTrips() const noexcept { return nonFiniteGuardTrips.load (std::memory_order_relaxed); }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -138,6 +145,8 @@ private:
     juce::AudioBuffer<float> delayedInput;
     LinearSmoother bypassFade;
     int bypassHoldSamples = 0;
+
+    std::atomic<int> nonFiniteGuardTrips { 0 };
 
     // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
     // mapping gave for the input beside it, so skipping the call leaves every sample as it was.

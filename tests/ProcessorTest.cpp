@@ -705,9 +705,17 @@ TEST (Chain, MidiPassesUnchanged)
 }
 
 //==============================================================================================================
+TEST (Chain, TheAllocationCountSeesTheFrameworksBuffers)
+{
+    const testsupport::ScopedAllocationCount count;
+    const juce::AudioBuffer<float> buffer (2, 64);
+    EXPECT_GE (count.allocations(), 1);
+}
+
+// `prepared` 0 is a host that announces no block size; the chain then takes any block in chunks of its own.
 TEST (Chain, ProcessingAllocatesNothing)
 {
-    for (int prepared : { 512, 64 })
+    for (int prepared : { 512, 64, 0 })
     {
         ChainHarness chain (44100.0, prepared);
         chain.set ("SAT_MIX", 6.0f);
@@ -719,7 +727,7 @@ TEST (Chain, ProcessingAllocatesNothing)
         juce::AudioBuffer<float> buffer (2, 2000);
         juce::MidiBuffer midi;
 
-        for (int hostBlock : { prepared, 1, 17, 2000 })
+        for (int hostBlock : { prepared, 0, 1, 17, 333, 2000 })
         {
             buffer.setSize (2, hostBlock, false, false, true);
             for (int c = 0; c < 2; ++c)

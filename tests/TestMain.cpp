@@ -1,3 +1,5 @@
+#include "support/XDisplay.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ void announceWindowManagerAtoms()
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    testsupport::installForgivingXErrorHandler();
     announceWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

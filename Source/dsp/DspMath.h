@@ -43,6 +43,15 @@ inline float onePoleCoefficient (float seconds, float sampleRate) noexcept
     return 1.0f - std::exp (-1.0f / (seconds * sampleRate));
 }
 
+// Every filter of the chain is designed at most at this fraction of the sample rate. Near the Nyquist frequency a
+// design's warped frequency runs off to infinity; at 44.1 kHz and above no design of the chain comes near it.
+constexpr float maxDesignFrequencyRatio = 0.45f;
+
+inline float designFrequency (float frequency, float sampleRate) noexcept
+{
+    return std::min (frequency, maxDesignFrequencyRatio * sampleRate);
+}
+
 // Exact comparison for design caches: a value that differs in its last bit must count as a change.
 inline bool sameValue (float a, float b) noexcept
 {

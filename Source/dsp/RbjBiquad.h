@@ -47,7 +47,7 @@ struct RbjBiquad
         cachedQ = slope;
 
         const float A = std::pow (10.0f, gainDb / 40.0f);
-        const float w0 = 2.0f * pi * frequency / sampleRate;
+        const float w0 = 2.0f * pi * designFrequency (frequency, sampleRate) / sampleRate;
         const float c = std::cos (w0);
         const float s = std::sin (w0);
         const float alpha = s / 2.0f * std::sqrt ((A + 1.0f / A) * (1.0f / slope - 1.0f) + 2.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace tavone::dsp
@@ -21,6 +23,7 @@ struct ThreePoleFilter
     {
         sampleRate = spec.sampleRate;
         svf.prepare ({ sampleRate, spec.maximumBlockSize, 1 });
+        svf.setCutoffFrequency (designedCutoff());
         firstOrder.reset();
         designFirstOrder();
     }
@@ -36,7 +39,7 @@ struct ThreePoleFilter
     void setCutoffFrequency (float newCutoff)
     {
         cutoff = newCutoff;
-        svf.setCutoffFrequency (cutoff);
+        svf.setCutoffFrequency (designedCutoff());
         designFirstOrder();
     }
 
@@ -52,9 +55,11 @@ struct ThreePoleFilter
     }
 
 private:
+    float designedCutoff() const noexcept { return designFrequency (cutoff, static_cast<float> (sampleRate)); }
+
     void designFirstOrder()
     {
-        const float n = std::tan (juce::MathConstants<float>::pi * cutoff / static_cast<float> (sampleRate));
+        const float n = std::tan (juce::MathConstants<float>::pi * designedCutoff() / static_cast<float> (sampleRate));
         firstOrder.coefficients = mode == lowPass
             ? new juce::dsp::IIR::Coefficients<float> (n, n, n + 1.0f, n - 1.0f)
             : new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);

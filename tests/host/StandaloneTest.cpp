@@ -1,3 +1,5 @@
+#include "../support/XDisplay.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -6,10 +8,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -34,7 +35,8 @@ long windowProcess (Display* display, Window window)
 }
 
 // The top-level window with this title that belongs to this process; other tests open windows of the same
-// title at the same time.
+// title at the same time. Their windows may vanish while they are asked for their names (the test-wide X error
+// handler lets that pass): a vanished window is not the one sought.
 Window findWindow (Display* display, const std::string& title, long pid)
 {
     Window root = 0, parent = 0;
@@ -88,7 +90,8 @@ void askToClose (Display* display, Window window)
 // editor in it, and quits cleanly when the window is closed. Its settings go to a home of its own.
 TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
 {
-    auto* display = XOpenDisplay (nullptr);
+    const std::unique_ptr<Display, int (*) (Display*)> connection (XOpenDisplay (nullptr), XCloseDisplay);
+    auto* display = connection.get();
     ASSERT_NE (display, nullptr) << "needs an X display";
 
     const juce::TemporaryFile home;
@@ -104,30 +107,32 @@ TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
     const long pid = std::atol (pidText);
     ASSERT_GT (pid, 0);
 
+    // The program may replace its first window while it sets itself up (a new window style means a new window):
+    // the window sought is the one that is viewable at the editor's size (650 x 487) plus its frame and title bar.
     Window window = 0;
-    for (int attempt = 0; attempt < 200 && window == 0 && program.isRunning(); ++attempt)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        window = findWindow (display, "WYV Tavone Bass", pid);
-    }
-    ASSERT_NE (window, 0u);
-
-    // The editor (650 x 487) inside the program's frame and title bar.
     XWindowAttributes attributes {};
-    for (int attempt = 0; attempt < 40 && attributes.width < 650; ++attempt)
+    const auto settled = [&]
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        XGetWindowAttributes (display, window, &attributes);
-    }
-    EXPECT_GE (attributes.width, 649);
+        window = findWindow (display, "WYV Tavone Bass", pid);
+        return window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
+            && attributes.width >= 649 && attributes.height >= 487;
+    };
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return settled() || ! program.isRunning(); }));
+    ASSERT_TRUE (program.isRunning()) << "the program ended before it showed its window";
     EXPECT_LE (attributes.width, 650 + 40);
-    EXPECT_GE (attributes.height, 487);
     EXPECT_LE (attributes.height, 487 + 120);
 
     askToClose (display, window);
-    EXPECT_TRUE (program.waitForProcessToFinish (10000));
+    EXPECT_TRUE (testsupport::waitUntil ([&]
+    {
+        if (! program.isRunning())
+            return true;
+        // A window that replaced the one asked is asked again.
+        if (const auto current = findWindow (display, "WYV Tavone Bass", pid); current != 0 && current != window)
+            askToClose (display, window = current);
+        return false;
+    }));
     EXPECT_EQ (program.getExitCode(), 0u);
-    XCloseDisplay (display);
     home.getFile().deleteRecursively();
 }
 } // namespace

@@ -1,3 +1,5 @@
+#include "../support/XDisplay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -208,6 +210,7 @@ TEST (Vst3Host, OpensTheEditorInAWindowAtItsDefaultSize)
     editor->setVisible (true);
 
     ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_TRUE (testsupport::waitUntilViewable (*editor));
     // A 4:3 view asked for 650 x 487 may settle one pixel narrower.
     EXPECT_NEAR (editor->getWidth(), 650, 1);
     EXPECT_EQ (editor->getHeight(), 487);

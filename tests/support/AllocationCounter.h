@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-// Counts heap allocations made by the calling thread while a ScopedAllocationCount is alive.
+// Counts heap allocations (operator new and the C library's malloc family alike) made by the calling thread while a
+// ScopedAllocationCount is alive.
 namespace testsupport
 {
 class ScopedAllocationCount

@@ -2,6 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <vector>
 
 // Drives the processor the way a host does: a bus layout, a preparation and blocks of audio.
@@ -32,10 +35,12 @@ public:
 
     void set (const char* id, float plainValue) { setPlainValue (processor, id, plainValue); }
 
-    // Processes `input` in host blocks of `hostBlock` samples (the prepared size by default).
+    // Processes `input` in host blocks of `hostBlock` samples (the prepared size by default). Ordinary input
+    // never trips the chain's guard against non-finite states: a trip there is a fault the guard would hide.
     Channels process (const Channels& input, int hostBlock = 0)
     {
-        const int block = hostBlock > 0 ? hostBlock : preparedBlock;
+        const int tripsBefore = processor.getNonFiniteGuardTrips();
+        const int block = hostBlock > 0 ? hostBlock : std::max (1, preparedBlock);
         const auto numChannels = static_cast<int> (input.size());
         const auto length = static_cast<int> (input[0].size());
         Channels output = input;
@@ -54,6 +59,11 @@ public:
             for (int c = 0; c < numChannels; ++c)
                 std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
         }
+
+        if (isOrdinary (input))
+        {
+            EXPECT_EQ (processor.getNonFiniteGuardTrips(), tripsBefore) << "the non-finite guard tripped on ordinary input";
+        }
         return output;
     }
 
@@ -61,6 +71,16 @@ public:
     Channels processMono (const std::vector<float>& signal, int numChannels = 2)
     {
         return process (Channels (static_cast<size_t> (numChannels), signal));
+    }
+
+    // Finite samples no louder than any real signal (+60 dBFS).
+    static bool isOrdinary (const Channels& channels)
+    {
+        for (const auto& channel : channels)
+            for (float x : channel)
+                if (! (std::fabs (x) <= 1000.0f))
+                    return false;
+        return true;
     }
 
     TavoneBassAudioProcessor processor;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ChainHarness.h"
+#include "XDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -20,7 +23,8 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
 }
 
 // Puts a component in a real window (the tests run under a virtual display) and sends it mouse input through
-// the window, so that child hit-testing, mouse listeners and transforms all take part as in a host.
+// the window, so that child hit-testing, mouse listeners and transforms all take part as in a host. Input
+// starts only once the window is viewable on the display.
 class WindowMouse
 {
 public:
@@ -28,6 +32,7 @@ public:
     {
         component.addToDesktop (0);
         component.setVisible (true);
+        EXPECT_TRUE (waitUntilViewable (component)) << "the window never became viewable";
     }
 
     ~WindowMouse() { component.removeFromDesktop(); }
