@@ -25,13 +25,59 @@ constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
 const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
 constexpr int modernoVoicing = 1;
 
-// A parameter's plain value as the chain reads it. No control can set a non-finite value, but a host can still
-// hand one over; the chain then plays the parameter's default rather than silence.
-float plainValueOf (const std::atomic<float>* parameter) noexcept
+// A host's text entry: text that makes no number at all ("nan") leaves a parameter where it is, where the framework
+// would take it as a value that silences the chain and is saved with the project. Any other text is read as the
+// framework's parameters read it.
+bool readsAsNoNumber (const juce::String& text)
 {
-    const float value = parameter->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : parameterDefault;
+    return std::isnan (text.getFloatValue());
 }
+
+class KnobParameter final : public juce::AudioParameterFloat
+{
+public:
+    using AudioParameterFloat::AudioParameterFloat;
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        return convertTo0to1 (readsAsNoNumber (text) ? get() : text.getFloatValue());
+    }
+};
+
+class ChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    using AudioParameterChoice::AudioParameterChoice;
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        return convertTo0to1 (static_cast<float> (readsAsNoNumber (text) ? getIndex() : choices.indexOf (text)));
+    }
+};
+
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    using AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        return (readsAsNoNumber (text) ? get() : readsAsOn (text)) ? 1.0f : 0.0f;
+    }
+
+    static bool readsAsOn (const juce::String& text)
+    {
+        const auto word = text.toLowerCase();
+        if (juce::StringArray { "on", "yes", "true" }.contains (word))
+            return true;
+        if (juce::StringArray { "off", "no", "false" }.contains (word))
+            return false;
+        return text.getIntValue() != 0;
+    }
+};
 
 // ---- preparation --------------------------------------------------------------------------------------------
 constexpr double rampSeconds = 0.02;
@@ -286,7 +332,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavoneBassAudioProcessor::cr
 
     const auto knob = [&params] (const char* id, const char* name, float start, float end)
     {
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (
+        params.push_back (std::make_unique<KnobParameter> (
             juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), parameterDefault));
     };
 
@@ -296,13 +342,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavoneBassAudioProcessor::cr
     knob (ParamIDs::presencia, "Presencia", bipolarKnobMin, bipolarKnobMax);
     knob (ParamIDs::mid, "Mid", bipolarKnobMin, bipolarKnobMax);
     knob (ParamIDs::high, "High", bipolarKnobMin, bipolarKnobMax);
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (
+    params.push_back (std::make_unique<ChoiceParameter> (
         juce::ParameterID { ParamIDs::satType, 0 }, "Sat Type", satTypeChoices, 0));
     knob (ParamIDs::satDrive, "Sat Drive", unipolarKnobMin, unipolarKnobMax);
     knob (ParamIDs::satMix, "Sat Mix", unipolarKnobMin, unipolarKnobMax);
-    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::satSolo, 0 }, "Sat Solo", false));
+    params.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { ParamIDs::satSolo, 0 }, "Sat Solo", false));
     knob (ParamIDs::pcompMix, "Parallel Comp", unipolarKnobMin, unipolarKnobMax);
-    params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bypass, 0 }, "Bypass", false));
+    params.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { ParamIDs::bypass, 0 }, "Bypass", false));
 
     return { params.begin(), params.end() };
 }
@@ -333,6 +379,12 @@ bool TavoneBassAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 }
 
 //==============================================================================================================
+float TavoneBassAudioProcessor::plainValueOf (const std::atomic<float>* parameter) noexcept
+{
+    const float value = parameter->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? value : parameterDefault;
+}
+
 bool TavoneBassAudioProcessor::isUnreadableStateValue (const juce::var& value)
 {
     return std::isnan (static_cast<float> (value));
@@ -523,8 +575,12 @@ void TavoneBassAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 
 void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // An empty block lets no time pass: nothing is read, nothing advances.
     const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
 
     for (int c = getTotalNumInputChannels(); c < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
         buffer.clear (c, 0, numSamples);

@@ -64,6 +64,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // A parameter's plain value as the chain and the editor read it. No control can set a non-finite value, but a
+    // host can still hand one over; it then reads as the parameter's default, so it plays and shows as that.
+    static float plainValueOf (const std::atomic<float>* parameter) noexcept;
+
     // Whether a saved state's `value` text is no number at all ("nan"): such a value is skipped on restore.
     static bool isUnreadableStateValue (const juce::var& value);
 

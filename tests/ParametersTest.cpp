@@ -94,6 +94,9 @@ TEST (Parameters, TextConversion)
     const std::tuple<const char*, const char*, float> fromText[] = {
         { "IN_GAIN", "12", 10.0f }, { "IN_GAIN", "-3.5", -3.5f }, { "OUT_GAIN", "-20", -10.0f },
         { "SAT_MIX", "4.2", 4.2f }, { "SAT_TYPE", "Moderno (Darkglass)", 1.0f }, { "SAT_TYPE", "Hard Rock (SansAmp)", 0.0f },
+        { "LOW", "inf", 10.0f }, { "LOW", "-inf", -10.0f }, { "LOW", "1e9", 10.0f }, { "SAT_TYPE", "Fuzz", 0.0f },
+        { "BYPASS", "On", 1.0f }, { "BYPASS", "yes", 1.0f }, { "BYPASS", "TRUE", 1.0f }, { "BYPASS", "1", 1.0f },
+        { "BYPASS", "off", 0.0f }, { "BYPASS", "0", 0.0f }, { "BYPASS", "maybe", 0.0f },
     };
     for (auto [id, text, expected] : fromText)
     {
@@ -110,4 +113,23 @@ TEST (Parameters, TextConversion)
     auto& bypass = parameter (processor, "BYPASS");
     EXPECT_EQ (bypass.getText (1.0f, 100), "On");
     EXPECT_EQ (bypass.getText (0.0f, 100), "Off");
+}
+
+// Text that makes no number leaves a knob, the voicing choice and a switch where they are: the framework would
+// take "nan" as a value that silences the chain and is saved with the project.
+TEST (Parameters, TextThatIsNoNumberLeavesTheParameterWhereItIs)
+{
+    TavoneBassAudioProcessor processor;
+    const std::pair<const char*, float> held[] = { { "LOW", 3.7f }, { "SAT_TYPE", 1.0f }, { "BYPASS", 1.0f }, { "SAT_SOLO", 0.0f } };
+    for (auto [id, value] : held)
+    {
+        auto& p = parameter (processor, id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+        for (const char* text : { "nan", "NaN", "-nan" })
+        {
+            const float normalised = p.getValueForText (text);
+            EXPECT_EQ (normalised, p.getValue()) << id << " " << text;
+            EXPECT_NEAR (p.convertFrom0to1 (normalised), value, 1.0e-5f) << id << " " << text;
+        }
+    }
 }

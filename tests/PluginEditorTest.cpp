@@ -10,6 +10,15 @@ namespace
 class Editor : public testing::Test
 {
 protected:
+    ~Editor() override { close(); }
+
+    // As a host closes the window: the processor hears of it before the editor goes.
+    void close()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
     TavoneBassAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() };
 
@@ -96,7 +105,7 @@ TEST_F (Editor, ReopenedEditorShowsTheSameValuesAndTheFront)
 {
     testsupport::setPlainValue (processor, ParamIDs::low, 6.0f);
     ours().getCanvas().showingBack = true;
-    editor.reset();
+    close();
     editor.reset (processor.createEditorIfNeeded());
     EXPECT_EQ (ours().getCanvas().lowKnob.getValue(), 6.0);
     EXPECT_FALSE (ours().getCanvas().showingBack);

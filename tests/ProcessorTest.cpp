@@ -764,3 +764,52 @@ TEST (Chain, FiniteAtEverySampleRateAndBlockSize)
             EXPECT_GT (rms (out[0], 4096, 8192), 0.01) << sampleRate << " Hz, " << blockSize;
         }
 }
+
+// From telephone rates to 384 kHz, both voicings with the saturation path running and every tone control at
+// either extreme play a bass note within a few dB of the same setting at 44.1 kHz: no filter is designed above
+// the Nyquist frequency, and nothing goes non-finite (the harness checks the guard never trips).
+TEST (Chain, EveryRateFromEightTo384KilohertzPlaysTheSameNote)
+{
+    constexpr double note = 82.41;   // the open E string
+    const auto levelDb = [note] (double sampleRate, float voicing, float tone)
+    {
+        ChainHarness chain (sampleRate, 512, 1);
+        chain.set ("SAT_TYPE", voicing);
+        chain.set ("SAT_DRIVE", 5.0f);
+        chain.set ("SAT_MIX", 10.0f);
+        for (const char* id : { "LOW", "PRESENCIA", "MID", "HIGH" })
+            chain.set (id, tone);
+        const auto length = static_cast<size_t> (sampleRate / 2.0);
+        const auto out = chain.processMono (testsupport::sine (note, sampleRate, length, 0.3), 1);
+        EXPECT_TRUE (allFinite (out)) << sampleRate << " Hz";
+        return testsupport::toDb (rms (out[0], length / 2, length));
+    };
+
+    for (float voicing : { 0.0f, 1.0f })
+        for (float tone : { -10.0f, 10.0f })
+        {
+            const double reference = levelDb (44100.0, voicing, tone);
+            for (double sampleRate : { 8000.0, 11025.0, 16000.0, 22050.0, 352800.0, 384000.0 })
+                EXPECT_NEAR (levelDb (sampleRate, voicing, tone), reference, 3.0)
+                    << sampleRate << " Hz, voicing " << voicing << ", tone controls at " << tone;
+        }
+}
+
+// No control can set a non-finite value, but a host can hand one to a parameter directly (the framework lets it
+// through to the value the chain reads): the chain then plays that parameter's default, sample for sample,
+// instead of going silent.
+TEST (Chain, ANonFiniteParameterValuePlaysAsItsDefault)
+{
+    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
+    ChainHarness reference;
+    reference.set ("SAT_MIX", 4.0f);
+    const auto expected = reference.processMono (signal);
+
+    for (const char* id : { "LOW", "PRESENCIA", "MID", "HIGH", "IN_GAIN", "OUT_GAIN", "SAT_DRIVE", "PCOMP_MIX" })
+    {
+        ChainHarness chain;
+        chain.set ("SAT_MIX", 4.0f);
+        chain.processor.parameters.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ (chain.processMono (signal), expected) << id;
+    }
+}

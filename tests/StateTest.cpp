@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -197,4 +198,36 @@ TEST (State, ASecondRestoreIntoTheSameProcessorAppliesEveryValue)
     restored.setStateInformation (second.getData(), static_cast<int> (second.getSize()));
     EXPECT_EQ (plain (restored, "LOW"), 3.5f);
     EXPECT_EQ (plain (restored, "MID"), -4.0f);
+}
+
+// A state or preset that holds no number for a knob, the voicing choice or a switch leaves each as it was, and
+// the next save holds numbers only; values out of range keep being clamped.
+TEST (State, AValueThatIsNoNumberKeepsItsParameterAndOutOfRangeValuesAreClamped)
+{
+    TavoneBassAudioProcessor processor;
+    setPlain (processor, "LOW", 3.0f);
+    setPlain (processor, "SAT_TYPE", 1.0f);
+    setPlain (processor, "BYPASS", 1.0f);
+
+    const auto block = blockWithText ("<Parameters><PARAM id=\"LOW\" value=\"nan\"/><PARAM id=\"SAT_TYPE\" value=\"NaN\"/>"
+                                      "<PARAM id=\"BYPASS\" value=\"-nan\"/><PARAM id=\"MID\" value=\"inf\"/>"
+                                      "<PARAM id=\"HIGH\" value=\"-inf\"/><PARAM id=\"SAT_DRIVE\" value=\"1e9\"/></Parameters>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_EQ (plain (processor, "LOW"), 3.0f);
+    EXPECT_EQ (plain (processor, "SAT_TYPE"), 1.0f);
+    EXPECT_EQ (plain (processor, "BYPASS"), 1.0f);
+    EXPECT_EQ (plain (processor, "MID"), 10.0f);
+    EXPECT_EQ (plain (processor, "HIGH"), -10.0f);
+    EXPECT_EQ (plain (processor, "SAT_DRIVE"), 10.0f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value"))) << child->getStringAttribute ("id");
+    TavoneBassAudioProcessor other;
+    other.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (snapshot (other), snapshot (processor));
 }

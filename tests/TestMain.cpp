@@ -6,6 +6,13 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace
 {
 // A desktop's window manager announces these atoms; JUCE's windows use them only if they exist, and set some
@@ -25,6 +32,26 @@ void announceWindowManagerAtoms()
         XInternAtom (display, name, False);
     XFlush (display);
 }
+
+// Where the framework's assertions are compiled in (the sanitizer builds log them), a failed one ends the test
+// process as a sanitizer report does, with its place and the stack. Anything else the framework logs goes to
+// stderr as it would without this logger.
+class FailOnAssertion final : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+        if (message.startsWith ("JUCE Assertion failure"))
+        {
+           #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            __sanitizer_print_stack_trace();   // with function names and lines
+           #else
+            std::fprintf (stderr, "%s", juce::SystemStats::getStackBacktrace().toRawUTF8());
+           #endif
+            std::abort();
+        }
+    }
+};
 } // namespace
 
 // The processor's parameter tree and the editor need JUCE's message manager, as in a host.
@@ -32,6 +59,8 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     testsupport::installForgivingXErrorHandler();
+    // Never destroyed: the framework's leak check reports through it after main returns.
+    juce::Logger::setCurrentLogger (new FailOnAssertion());
     announceWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

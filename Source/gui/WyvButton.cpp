@@ -17,7 +17,7 @@ juce::Font labelFont (const juce::Typeface::Ptr& typeface)
 {
     if (typeface == nullptr)
         return juce::Font (juce::FontOptions (WyvButton::labelHeight, juce::Font::bold));
-    return juce::Font (juce::FontOptions (14.0f, juce::Font::plain).withTypeface (typeface)).withHeight (WyvButton::labelHeight);
+    return juce::Font (juce::FontOptions (typeface).withHeight (WyvButton::labelHeight));
 }
 } // namespace
 

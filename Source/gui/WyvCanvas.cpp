@@ -67,7 +67,7 @@ juce::Rectangle<int> computeGlowRepaintArea()
 
 float plainValue (TavoneBassAudioProcessor& processor, const char* parameterID)
 {
-    return processor.parameters.getRawParameterValue (parameterID)->load (std::memory_order_relaxed);
+    return TavoneBassAudioProcessor::plainValueOf (processor.parameters.getRawParameterValue (parameterID));
 }
 } // namespace
 

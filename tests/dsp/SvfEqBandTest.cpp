@@ -226,3 +226,27 @@ TEST (SvfEqBand, AMovedGainRunsBitForBitLikeADesignAndKeepsTheCache)
     EXPECT_TRUE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.cachedGainDb + 0.5f, 0.7071f));
     EXPECT_EQ (moved.gain, std::pow (10.0f, (designed.cachedGainDb + 0.5f) / 20.0f));
 }
+
+// A band asked for above 0.45 of the sample rate (a 5 kHz shelf at 8 kHz) is designed at 0.45 of the rate:
+// its response is that design's, and it stays bounded.
+TEST (SvfEqBand, DesignsAtMostAtFortyFivePercentOfTheRate)
+{
+    const std::tuple<int, float, float> cases[] = { { SvfEqBand::highShelf, 5000.0f, 8000.0f }, { SvfEqBand::bell, 3320.0f, 7000.0f },
+                                                     { SvfEqBand::lowShelf, 6000.0f, 11025.0f } };
+    for (auto [mode, asked, sampleRate] : cases)
+    {
+        const float bound = 0.45f * sampleRate;
+        for (double f : { 100.0, 1000.0, 0.4 * sampleRate })
+            EXPECT_NEAR (bandResponseDb (mode, asked, -3.0f, 0.7071f, sampleRate, f), svfBandDb (mode, bound, -3.0f, 0.7071f, sampleRate, f), 0.05)
+                << asked << " Hz at " << sampleRate << " Hz, " << f << " Hz";
+
+        SvfEqBand band;
+        band.prepare (sampleRate);
+        band.setParameters (mode, asked, 12.0f, 0.7071f);
+        float peak = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+            peak = std::max (peak, std::abs (band.processSample (i == 0 ? 1.0f : 0.0f)));
+        EXPECT_LT (peak, 10.0f) << asked << " Hz at " << sampleRate << " Hz";
+        EXPECT_TRUE (std::isfinite (band.s1) && std::isfinite (band.s2));
+    }
+}

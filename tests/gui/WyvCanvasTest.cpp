@@ -245,6 +245,19 @@ TEST_F (Canvas, MetersShowWhatTheProcessorMeasured)
 }
 
 // A photograph that does not decode leaves a flat colour; everything else goes on working.
+// A host that hands the input gain a non-finite value gets the glow of its default, and the glow follows the knob
+// again once it moves.
+TEST_F (Canvas, ANonFiniteInputGainNeverStopsTheGlow)
+{
+    processor.parameters.getRawParameterValue (ParamIDs::inGain)->store (std::numeric_limits<float>::quiet_NaN());
+    ticks (60);
+    EXPECT_NEAR (canvas.glowIntensity, 0.5f, 0.05f);
+
+    setPlainValue (processor, ParamIDs::inGain, 10.0f);
+    ticks (60);
+    EXPECT_GT (canvas.glowIntensity, 0.95f);
+}
+
 TEST_F (Canvas, WithoutItsPhotographsPaintsFlatColoursAndStillWorks)
 {
     canvas.panelFrontOff = {};

@@ -1,4 +1,5 @@
 #include "../../tools/presets/FactoryPresets.h"
+#include "../../tools/presets/VstPresetFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,5 +69,43 @@ TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
         }
     }
     folder.getFile().deleteRecursively();
+}
+
+// A preset file that holds no number for a knob, the voicing choice and a switch leaves all three where they
+// were; a value out of range is clamped, as before.
+TEST (FactoryPresetFiles, APresetValueThatIsNoNumberLeavesItsParameterWhereItIs)
+{
+    juce::XmlElement state ("Parameters");
+    for (const auto& [id, value] : { std::pair { "LOW", "nan" }, std::pair { "SAT_TYPE", "nan" }, std::pair { "BYPASS", "nan" },
+                                     std::pair { "MID", "inf" } })
+    {
+        auto* parameter = state.createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", value);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    const auto classId = tavone::presets::processorClassId (juce::ByteOrder::bigEndianInt ("Mirl"), juce::ByteOrder::bigEndianInt ("Tvnb"));
+    const auto preset = tavone::presets::makeVstPreset (classId, block, "Hostile", "WYV Tavone Bass", "Fx|EQ|Dynamic");
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle.getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const auto& parameters = instance->getParameters();
+    const int low = 2, mid = 4, satType = 6, bypass = 11;
+    for (int i : { low, satType, bypass })
+        parameters[i]->setValueNotifyingHost (i == low ? 0.65f : 1.0f);
+    ASSERT_TRUE (loadPresetFile (*instance, preset));
+
+    EXPECT_NEAR (parameters[low]->getValue(), 0.65f, 1e-6f);
+    EXPECT_EQ (parameters[satType]->getValue(), 1.0f);
+    EXPECT_EQ (parameters[bypass]->getValue(), 1.0f);
+    EXPECT_EQ (parameters[mid]->getValue(), 1.0f);
 }
 } // namespace

@@ -197,6 +197,24 @@ TEST (Vst3Host, BothBypassesDelayTheInputByTheReportedLatency)
     }
 }
 
+// A host's generic editor given text that makes no number leaves a knob, the voicing choice and a switch where
+// they are; numbers and labels are read as always.
+TEST (Vst3Host, TextEntryThatIsNoNumberLeavesTheParameterWhereItIs)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr);
+    const auto& parameters = plugin.instance->getParameters();
+    const int low = 2, satType = 6, bypass = 11;
+    for (int i : { low, satType, bypass })
+    {
+        parameters[i]->setValueNotifyingHost (i == low ? 0.65f : 1.0f);
+        EXPECT_EQ (parameters[i]->getValueForText ("nan"), parameters[i]->getValue()) << parameters[i]->getName (32);
+    }
+    EXPECT_NEAR (parameters[low]->getValueForText ("-5"), 0.25f, 1e-6f);
+    EXPECT_EQ (parameters[satType]->getValueForText ("Hard Rock (SansAmp)"), 0.0f);
+    EXPECT_EQ (parameters[bypass]->getValueForText ("Off"), 0.0f);
+}
+
 // The host opens the plug-in's own editor in a window of its own (a virtual display in the tests).
 TEST (Vst3Host, OpensTheEditorInAWindowAtItsDefaultSize)
 {

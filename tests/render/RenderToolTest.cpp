@@ -241,6 +241,16 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), wrongRoot);
     scratch.file ("wrong.state").replaceWithData (wrongRoot.getData(), wrongRoot.getSize());
     scratch.file ("folder").createDirectory();
+    for (const char* id : { "LOW", "SAT_TYPE", "BYPASS" })
+    {
+        juce::XmlElement state ("Parameters");
+        auto* parameter = state.createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", "nan");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        scratch.file (juce::String (id) + "-nan.state").replaceWithData (block.getData(), block.getSize());
+    }
 
     const auto good = scratch.file ("good.wav").getFullPathName();
     const auto out = scratch.file ("out.wav").getFullPathName();
@@ -264,6 +274,9 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { { good, "-o", out, "--state", scratch.file ("junk.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
         { { good, "-o", out, "--state", scratch.file ("wrong.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
         { { good, "-o", out, "--state", scratch.file ("none.state").getFullPathName() }, "cannot read state file" },
+        { { good, "-o", out, "--state", scratch.file ("LOW-nan.state").getFullPathName() }, "holds no number for LOW ('nan')" },
+        { { good, "-o", out, "--state", scratch.file ("SAT_TYPE-nan.state").getFullPathName() }, "holds no number for SAT_TYPE" },
+        { { good, "-o", out, "--state", scratch.file ("BYPASS-nan.state").getFullPathName() }, "holds no number for BYPASS" },
         { { good, "-o", scratch.file ("no/such/folder/out.wav").getFullPathName() }, "does not exist or is read-only" },
         { { good, "-o", scratch.file ("folder").getFullPathName() }, "it is a directory" },
         { { good, "-o", out, "--block-size", "0" }, "block size must be a whole number from 1 to 65536" },
@@ -291,6 +304,54 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     EXPECT_NE (result.exitCode, 0);
     EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "keep me");
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
+// The output knob comes after the limiter, so a loud setting can go past full scale: a 24-bit file then says how
+// much it clipped, and a float file keeps every sample.
+TEST (RenderTool, AnIntegerOutputThatClipsSaysSoAndAFloatOutputKeepsEverySample)
+{
+    Scratch scratch;
+    const auto input = scratch.file ("loud.wav");
+    const auto loudSine = testsupport::sine (100.0, rate, 24000, 0.9);
+    writeClip (input, channelsOf ({ loudSine }), rate, juce::WavAudioFormat());
+    const juce::StringArray loud { input.getFullPathName(), "--set", "IN_GAIN=6", "--set", "OUT_GAIN=10" };
+
+    auto integer = loud;
+    integer.addArray ({ "-o", scratch.file ("integer.wav").getFullPathName() });
+    const auto clipped = scratch.run (integer);
+    ASSERT_EQ (clipped.exitCode, 0) << clipped.err;
+    const auto integerClip = readClip (scratch.file ("integer.wav"));
+    ASSERT_GT (integerClip.samples.getNumSamples(), 0);
+    int pinned = 0;
+    for (int i = 0; i < integerClip.samples.getNumSamples(); ++i)
+        pinned += std::abs (integerClip.samples.getSample (0, i)) >= 0.9999f ? 1 : 0;
+    ASSERT_GT (pinned, 0);
+    EXPECT_TRUE (clipped.err.startsWith ("tavone-render: warning: ")) << clipped.err;
+    EXPECT_TRUE (clipped.err.contains ("use --float, or a lower OUT_GAIN")) << clipped.err;
+    EXPECT_EQ (clipped.err.trimEnd().indexOfChar ('\n'), -1) << clipped.err;
+
+    auto floating = loud;
+    floating.addArray ({ "-o", scratch.file ("float.wav").getFullPathName(), "--float" });
+    const auto kept = scratch.run (floating);
+    ASSERT_EQ (kept.exitCode, 0) << kept.err;
+    EXPECT_EQ (kept.err, "");
+    float peak = 0.0f;
+    int beyond = 0;
+    const auto floatClip = readClip (scratch.file ("float.wav"));
+    for (int i = 0; i < floatClip.samples.getNumSamples(); ++i)
+    {
+        const float x = std::abs (floatClip.samples.getSample (0, i));
+        peak = std::max (peak, x);
+        beyond += x > 1.0f ? 1 : 0;
+    }
+    EXPECT_GT (peak, 1.0f);
+    EXPECT_TRUE (clipped.err.contains (juce::String (beyond) + " samples of the output")) << clipped.err;
+    EXPECT_TRUE (clipped.err.contains ("peak " + juce::String (20.0f * std::log10 (peak), 1) + " dBFS")) << clipped.err;
+
+    // A quiet render says nothing.
+    const auto quiet = scratch.run ({ input.getFullPathName(), "-o", scratch.file ("quiet.wav").getFullPathName() });
+    ASSERT_EQ (quiet.exitCode, 0);
+    EXPECT_EQ (quiet.err, "");
 }
 
 TEST (RenderTool, SavedStateRestoresTheSameValuesInTheProcessor)

@@ -48,6 +48,16 @@ juce::String describeLevels (const char* what, const Levels& levels)
     return juce::String (what) + " peak " + juce::String (levels.peakDb, 1) + " dBFS, RMS " + juce::String (levels.rmsDb, 1) + " dBFS";
 }
 
+// An integer file clips what lies beyond full scale; the user hears of it, with a way out.
+void warnOfClipping (const char* what, const AudioClip& clip, const char* remedy)
+{
+    const auto clipping = findClipping (clip.samples);
+    if (clipping.samples > 0)
+        std::cerr << "tavone-render: warning: " << clipping.samples << " samples of the " << what
+                  << " lie beyond full scale (peak " << juce::String (clipping.peakDb, 1) << " dBFS) and are clipped in the "
+                  << "24-bit file; " << remedy << "\n";
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseRenderOptions (arguments);
@@ -94,9 +104,17 @@ int run (const juce::StringArray& arguments)
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
     if (options.output != juce::File())
+    {
         writeWavFile (options.output, output, options.floatOutput);
+        if (! options.floatOutput)
+            warnOfClipping ("output", output, "use --float, or a lower OUT_GAIN");
+    }
     if (options.saveInput != juce::File())
+    {
         writeWavFile (options.saveInput, input, options.floatOutput);
+        if (! options.floatOutput)
+            warnOfClipping ("input", input, "use --float");
+    }
     if (options.plot != juce::File())
     {
         const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");

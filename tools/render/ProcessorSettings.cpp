@@ -105,6 +105,12 @@ void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         throw RenderError (file.getFullPathName() + " is not a saved state of " + processor.getName());
 
+    for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        if (parameter->hasAttribute ("value")
+            && TavoneBassAudioProcessor::isUnreadableStateValue (parameter->getStringAttribute ("value")))
+            throw RenderError (file.getFullPathName() + " holds no number for " + parameter->getStringAttribute ("id") + " ('"
+                               + parameter->getStringAttribute ("value") + "')");
+
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
