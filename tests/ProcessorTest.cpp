@@ -805,7 +805,7 @@ TEST (Chain, ANonFiniteParameterValuePlaysAsItsDefault)
     reference.set ("SAT_MIX", 4.0f);
     const auto expected = reference.processMono (signal);
 
-    for (const char* id : { "LOW", "PRESENCIA", "MID", "HIGH", "IN_GAIN", "OUT_GAIN", "SAT_DRIVE", "PCOMP_MIX" })
+    for (const char* id : { "LOW", "PRESENCIA", "MID", "HIGH", "IN_GAIN", "OUT_GAIN", "SAT_DRIVE", "PCOMP_MIX", "SAT_TYPE", "SAT_SOLO", "BYPASS" })
     {
         ChainHarness chain;
         chain.set ("SAT_MIX", 4.0f);

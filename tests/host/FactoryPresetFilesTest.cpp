@@ -30,6 +30,17 @@ bool loadPresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBloc
     return loader.loaded;
 }
 
+// The built bundle's plug-in, as a VST3 host instantiates it (null if it cannot).
+std::unique_ptr<juce::AudioPluginInstance> loadPlugIn()
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle.getFullPathName());
+    juce::String error;
+    return found.size() == 1 ? formats.createPluginInstance (*found[0], 48000.0, 512, error) : nullptr;
+}
+
 // Every preset file the tool writes loads through a VST3 host into the built plug-in and sets exactly its
 // twelve values, whatever the plug-in held before.
 TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
@@ -41,14 +52,8 @@ TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
     writer.readAllProcessOutput();
     ASSERT_EQ (writer.getExitCode(), 0u);
 
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle.getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-    juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
+    const auto instance = loadPlugIn();
+    ASSERT_NE (instance, nullptr);
 
     for (const auto& preset : tavone::presets::factoryPresets)
     {
@@ -88,14 +93,8 @@ TEST (FactoryPresetFiles, APresetValueThatIsNoNumberLeavesItsParameterWhereItIs)
     const auto classId = tavone::presets::processorClassId (juce::ByteOrder::bigEndianInt ("Mirl"), juce::ByteOrder::bigEndianInt ("Tvnb"));
     const auto preset = tavone::presets::makeVstPreset (classId, block, "Hostile", "WYV Tavone Bass", "Fx|EQ|Dynamic");
 
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle.getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-    juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
+    const auto instance = loadPlugIn();
+    ASSERT_NE (instance, nullptr);
 
     const auto& parameters = instance->getParameters();
     const int low = 2, mid = 4, satType = 6, bypass = 11;

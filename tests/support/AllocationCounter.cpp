@@ -22,8 +22,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (cons
 
 namespace
 {
-[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { noteAllocation(); },
-                                                                      [] (const volatile void*) {});
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, std::size_t) { noteAllocation(); }, [] (const volatile void*) {});
 } // namespace
 #else
 // Every way into the C library's heap, counted and passed on. The framework's buffers use these directly, and
@@ -31,7 +31,7 @@ namespace
 extern "C"
 {
 void* __libc_malloc (std::size_t size);
-void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_calloc (std::size_t numElements, std::size_t size);
 void* __libc_realloc (void* memory, std::size_t size);
 void* __libc_memalign (std::size_t alignment, std::size_t size);
 
