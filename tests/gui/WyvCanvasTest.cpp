@@ -244,7 +244,6 @@ TEST_F (Canvas, MetersShowWhatTheProcessorMeasured)
         EXPECT_EQ (b, 1.0f);
 }
 
-// A photograph that does not decode leaves a flat colour; everything else goes on working.
 // A host that hands the input gain a non-finite value gets the glow of its default, and the glow follows the knob
 // again once it moves.
 TEST_F (Canvas, ANonFiniteInputGainNeverStopsTheGlow)
@@ -258,6 +257,7 @@ TEST_F (Canvas, ANonFiniteInputGainNeverStopsTheGlow)
     EXPECT_GT (canvas.glowIntensity, 0.95f);
 }
 
+// A photograph that does not decode leaves a flat colour; everything else goes on working.
 TEST_F (Canvas, WithoutItsPhotographsPaintsFlatColoursAndStillWorks)
 {
     canvas.panelFrontOff = {};
