@@ -1,5 +1,6 @@
 #include "../../tools/presets/FactoryPresets.h"
 #include "../../tools/presets/VstPresetFile.h"
+#include "LoadedPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -7,7 +8,6 @@
 
 namespace
 {
-const juce::File vst3Bundle { TAVONE_VST3_BUNDLE };
 const juce::File presetsProgram { TAVONE_PRESETS_PROGRAM };
 
 // The knob range of each parameter, in host order, to turn a preset's values into what the host sees.
@@ -30,17 +30,6 @@ bool loadPresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBloc
     return loader.loaded;
 }
 
-// The built bundle's plug-in, as a VST3 host instantiates it (null if it cannot).
-std::unique_ptr<juce::AudioPluginInstance> loadPlugIn()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle.getFullPathName());
-    juce::String error;
-    return found.size() == 1 ? formats.createPluginInstance (*found[0], 48000.0, 512, error) : nullptr;
-}
-
 // Every preset file the tool writes loads through a VST3 host into the built plug-in and sets exactly its
 // twelve values, whatever the plug-in held before.
 TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
@@ -52,8 +41,8 @@ TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
     writer.readAllProcessOutput();
     ASSERT_EQ (writer.getExitCode(), 0u);
 
-    const auto instance = loadPlugIn();
-    ASSERT_NE (instance, nullptr);
+    const testsupport::LoadedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr);
 
     for (const auto& preset : tavone::presets::factoryPresets)
     {
@@ -61,11 +50,11 @@ TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data)) << preset.name;
 
-        for (auto* parameter : instance->getParameters())
+        for (auto* parameter : plugin.instance->getParameters())
             parameter->setValueNotifyingHost (0.5f);
-        ASSERT_TRUE (loadPresetFile (*instance, data)) << preset.name;
+        ASSERT_TRUE (loadPresetFile (*plugin.instance, data)) << preset.name;
 
-        const auto& parameters = instance->getParameters();
+        const auto& parameters = plugin.instance->getParameters();
         for (int i = 0; i < 12; ++i)
         {
             const auto [low, high] = ranges[i];
@@ -93,14 +82,14 @@ TEST (FactoryPresetFiles, APresetValueThatIsNoNumberLeavesItsParameterWhereItIs)
     const auto classId = tavone::presets::processorClassId (juce::ByteOrder::bigEndianInt ("Mirl"), juce::ByteOrder::bigEndianInt ("Tvnb"));
     const auto preset = tavone::presets::makeVstPreset (classId, block, "Hostile", "WYV Tavone Bass", "Fx|EQ|Dynamic");
 
-    const auto instance = loadPlugIn();
-    ASSERT_NE (instance, nullptr);
+    const testsupport::LoadedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr);
 
-    const auto& parameters = instance->getParameters();
+    const auto& parameters = plugin.instance->getParameters();
     const int low = 2, mid = 4, satType = 6, bypass = 11;
     for (int i : { low, satType, bypass })
         parameters[i]->setValueNotifyingHost (i == low ? 0.65f : 1.0f);
-    ASSERT_TRUE (loadPresetFile (*instance, preset));
+    ASSERT_TRUE (loadPresetFile (*plugin.instance, preset));
 
     EXPECT_NEAR (parameters[low]->getValue(), 0.65f, 1e-6f);
     EXPECT_EQ (parameters[satType]->getValue(), 1.0f);

@@ -1,4 +1,5 @@
 #include "../support/XDisplay.h"
+#include "LoadedPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -9,26 +10,9 @@
 
 namespace
 {
+using testsupport::LoadedPlugin;
+
 const juce::File bundle { TAVONE_VST3_BUNDLE };
-
-struct LoadedPlugin
-{
-    LoadedPlugin()
-    {
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
-        if (found.size() == 1)
-            description = *found[0];
-
-        juce::String error;
-        instance = formats.createPluginInstance (description, 48000.0, 512, error);
-    }
-
-    juce::AudioPluginFormatManager formats;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
 
 // The bundle's module description is JSON with trailing commas; drop them to read it with a strict parser.
 juce::var readModuleInfo()
