@@ -51,11 +51,10 @@ juce::String describeLevels (const char* what, const Levels& levels)
 // An integer file clips what lies beyond full scale; the user hears of it, with a way out.
 void warnOfClipping (const char* what, const AudioClip& clip, const char* remedy)
 {
-    const auto clipping = findClipping (clip.samples);
-    if (clipping.samples > 0)
-        std::cerr << "tavone-render: warning: " << clipping.samples << " samples of the " << what
-                  << " lie beyond full scale (peak " << juce::String (clipping.peakDb, 1) << " dBFS) and are clipped in the "
-                  << "24-bit file; " << remedy << "\n";
+    if (const int clipped = countBeyondFullScale (clip.samples); clipped > 0)
+        std::cerr << "tavone-render: warning: " << clipped << " samples of the " << what << " lie beyond full scale (peak "
+                  << juce::String (measureLevels (clip.samples).peakDb, 1) << " dBFS) and are clipped in the 24-bit file; "
+                  << remedy << "\n";
 }
 
 int run (const juce::StringArray& arguments)

@@ -134,19 +134,14 @@ Levels measureLevels (const juce::AudioBuffer<float>& samples)
     return { toDb (peak), toDb (count > 0.0 ? std::sqrt (sumOfSquares / count) : 0.0) };
 }
 
-Clipping findClipping (const juce::AudioBuffer<float>& samples)
+int countBeyondFullScale (const juce::AudioBuffer<float>& samples)
 {
-    Clipping clipping;
-    float peak = 0.0f;
+    int count = 0;
     for (int c = 0; c < samples.getNumChannels(); ++c)
     {
         const float* x = samples.getReadPointer (c);
         for (int i = 0; i < samples.getNumSamples(); ++i)
-        {
-            clipping.samples += std::abs (x[i]) > 1.0f ? 1 : 0;
-            peak = std::max (peak, std::abs (x[i]));
-        }
+            count += std::abs (x[i]) > 1.0f ? 1 : 0;
     }
-    clipping.peakDb = toDb (peak);
-    return clipping;
+    return count;
 }

@@ -30,11 +30,5 @@ AudioClip renderThroughProcessor (TavoneBassAudioProcessor& processor, const Aud
 
 Levels measureLevels (const juce::AudioBuffer<float>& samples);
 
-// Samples beyond full scale, which an integer file cannot hold: how many, and the peak in dBFS.
-struct Clipping
-{
-    int samples = 0;
-    float peakDb = -100.0f;
-};
-
-Clipping findClipping (const juce::AudioBuffer<float>& samples);
+// How many samples lie beyond full scale, which an integer file cannot hold.
+int countBeyondFullScale (const juce::AudioBuffer<float>& samples);
