@@ -108,6 +108,12 @@ constexpr float satMixPerUnit = 1.0f / 10.0f;
 const float satSoloGain = std::pow (10.0f, 0.15f);      // +3 dB
 constexpr float satHighPassHz = 300.0f;
 
+// What each gain stage applies for its knob's plain value.
+float inputGainFor (float knob) noexcept { return decibelsToGain (inputDbPerUnit * knob); }
+float outputGainFor (float knob) noexcept { return decibelsToGain (outputDbPerUnit * knob + outputOffsetDb); }
+float satDriveGainFor (float knob) noexcept { return decibelsToGain (satDriveDbPerUnit * knob); }
+float satMixGainFor (float knob) noexcept { return satMixPerUnit * knob; }
+
 struct Voicing
 {
     float preGain;
@@ -235,6 +241,18 @@ float presenceMaxReductionDb (float v) noexcept
 constexpr float pcompOnFrom = 0.05f;
 constexpr float pcompRestThresholdDb = -14.0f, pcompThresholdRangeDb = 10.0f, pcompMaxMakeupDb = 9.0f;
 constexpr float pcompRatio = 6.0f, pcompAttack = 0.01f, pcompRelease = 0.05f, pcompKneeDb = 3.0f;
+
+// Where PCOMP_MIX's knob puts the parallel compressor: in (1) or out (0), its threshold and its makeup.
+struct ParallelCompression
+{
+    float active, thresholdDb, makeupDb;
+};
+
+ParallelCompression parallelCompressionFor (float knob) noexcept
+{
+    const float amount = juce::jlimit (0.0f, 1.0f, (knob - 0.1f) / 9.9f);
+    return { knob >= pcompOnFrom ? 1.0f : 0.0f, pcompRestThresholdDb - pcompThresholdRangeDb * amount, pcompMaxMakeupDb * amount };
+}
 
 float channelPeak (const float* left, const float* right, int i) noexcept
 {
@@ -443,8 +461,6 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     currentSampleRate = sampleRate;
     maxChunkSize = maxBlock;
-    satIdleSeconds = pcompIdleSeconds = 0.0;
-
     inputMeter.prepare (sampleRate);
     outputMeter.prepare (sampleRate);
 
@@ -500,14 +516,8 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     presenceFastFollower.prepare (sampleRate, presenceFastAttackMs, presenceFastReleaseMs);
     presenceSlowFollower.prepare (sampleRate, presenceSlowAttackMs, presenceSlowReleaseMs);
 
-    const std::pair<LinearSmoother*, std::atomic<float>*> toneControls[] {
-        { &lowSmoother, lowParam }, { &presenciaSmoother, presenciaParam }, { &midSmoother, midParam }, { &highSmoother, highParam }
-    };
-    for (auto [smoother, param] : toneControls)
-    {
+    for (auto* smoother : { &lowSmoother, &presenciaSmoother, &midSmoother, &highSmoother })
         smoother->reset (sampleRate, rampSeconds);
-        smoother->setCurrentAndTargetValue (plainValueOf (param));
-    }
 
     for (auto* smoother : { &pcompActive, &pcompThresholdDb, &pcompMakeupDb })
         smoother->reset (sampleRate, narrowRampSeconds);
@@ -518,13 +528,44 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     bypassDelay.prepare (inputChannels, latency);
     delayedInput.setSize (inputChannels, maxBlock);
     bypassFade.reset (sampleRate, rampSeconds);
+
+    reset();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+// The start of a render, for a preparation and for a host that restarts the plug-in: silence behind every
+// state, every control already at its parameter's value (nothing fades in), designs kept. Allocates nothing.
+void TavoneBassAudioProcessor::reset()
+{
+    satIdleSeconds = pcompIdleSeconds = 0.0;
+
+    const std::pair<juce::dsp::Gain<float>*, float> gains[] { { &inputGain, inputGainFor (plainValueOf (inGainParam)) },
+                                                              { &outputGain, outputGainFor (plainValueOf (outGainParam)) },
+                                                              { &satDriveGain, satDriveGainFor (plainValueOf (satDriveParam)) },
+                                                              { &satMixGain, satMixGainFor (plainValueOf (satMixParam)) } };
+    for (auto [gain, target] : gains)
+    {
+        gain->setGainLinear (target);
+        gain->reset();
+    }
+
+    const std::pair<LinearSmoother*, std::atomic<float>*> toneControls[] {
+        { &lowSmoother, lowParam }, { &presenciaSmoother, presenciaParam }, { &midSmoother, midParam }, { &highSmoother, highParam }
+    };
+    for (auto [smoother, param] : toneControls)
+        smoother->setCurrentAndTargetValue (plainValueOf (param));
+
     bypassFade.setCurrentAndTargetValue (plainValueOf (bypassParam) > switchOnAbove ? 1.0f : 0.0f);
     bypassHoldSamples = 0;
 
     clearSignalState();
 
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    const auto compression = parallelCompressionFor (plainValueOf (pcompMixParam));
+    pcompActive.setCurrentAndTargetValue (compression.active);
+    pcompThresholdDb.setCurrentAndTargetValue (compression.thresholdDb);
+    pcompMakeupDb.setCurrentAndTargetValue (compression.makeupDb);
 }
 
 // Clears every signal state of the chain without allocating: filters, envelopes, oversamplers, limiter and
@@ -634,7 +675,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    inputGain.setGainLinear (decibelsToGain (inputDbPerUnit * plainValueOf (inGainParam)));
+    inputGain.setGainLinear (inputGainFor (plainValueOf (inGainParam)));
     inputGain.process (context);
 
     inputMeter.process (buffer);
@@ -665,7 +706,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
         limiter.processSamples (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
                                 buffer.getNumSamples());
 
-    outputGain.setGainLinear (decibelsToGain (outputDbPerUnit * plainValueOf (outGainParam) + outputOffsetDb));
+    outputGain.setGainLinear (outputGainFor (plainValueOf (outGainParam)));
     outputGain.process (context);
 }
 
@@ -751,7 +792,7 @@ bool TavoneBassAudioProcessor::startSaturationPath (const SaturationControls& co
     if (satBuffer.getNumChannels() > 0 && satBuffer.getNumSamples() > 0)
     {
         juce::dsp::AudioBlock<float> block (satBuffer);
-        satDriveGain.setGainLinear (decibelsToGain (satDriveDbPerUnit * plainValueOf (satDriveParam)));
+        satDriveGain.setGainLinear (satDriveGainFor (plainValueOf (satDriveParam)));
         satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
         for (auto& bell : satVoicingBell)
@@ -839,7 +880,7 @@ bool TavoneBassAudioProcessor::finishSaturationPath (juce::AudioBuffer<float>& b
     }
 
     juce::dsp::AudioBlock<float> block (satBuffer);
-    satMixGain.setGainLinear (satMixPerUnit * controls.mix);
+    satMixGain.setGainLinear (satMixGainFor (controls.mix));
     satMixGain.process (juce::dsp::ProcessContextReplacing<float> (block));
     addSpreadingChannels (buffer, satBuffer);
     return false;
@@ -1049,9 +1090,8 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
 //==============================================================================================================
 void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const float p = plainValueOf (pcompMixParam);
-    const float amount = juce::jlimit (0.0f, 1.0f, (p - 0.1f) / 9.9f);
-    const bool on = p >= pcompOnFrom;
+    const auto target = parallelCompressionFor (plainValueOf (pcompMixParam));
+    const bool on = target.active > 0.0f;
 
     if (on)
     {
@@ -1076,9 +1116,9 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    pcompThresholdDb.setTargetValue (pcompRestThresholdDb - pcompThresholdRangeDb * amount);
-    pcompMakeupDb.setTargetValue (pcompMaxMakeupDb * amount);
-    pcompActive.setTargetValue (on ? 1.0f : 0.0f);
+    pcompThresholdDb.setTargetValue (target.thresholdDb);
+    pcompMakeupDb.setTargetValue (target.makeupDb);
+    pcompActive.setTargetValue (target.active);
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;

@@ -43,6 +43,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Clears the signal history (filters, envelopes, oversamplers, limiter, meters) and puts every smoothed
+    // control at its parameter's value, as a preparation does; designs and parameters stay.
+    void reset() override;
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlockBypassed;

@@ -372,6 +372,8 @@ TEST (Chain, NothingAboveTheCeilingLeavesTheLimiter)
             if (juce::String (id) == "OUT_GAIN")
                 outGain = value;
         }
+        // In place before the preparation, as in a project a host loads: no knob moves while the test listens.
+        chain.processor.prepareToPlay (rate, 512);
 
         std::vector<float> input = noise (48000, 1.0f, 5);
         for (size_t i = 0; i < input.size(); ++i)
@@ -690,6 +692,66 @@ TEST (Chain, LeavesAudioUntouchedBeforeThePreparation)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (buffer.getSample (0, 699), 0.25f);
     EXPECT_EQ (buffer.getSample (1, 0), -0.5f);
+}
+
+namespace
+{
+float maxAbs (const std::vector<float>& signal)
+{
+    float peak = 0.0f;
+    for (float x : signal)
+        peak = std::max (peak, std::abs (x));
+    return peak;
+}
+
+// A setting with every stage busy, prepared after it is set: the preparation puts each control at its value.
+void prepareBusySetting (ChainHarness& chain)
+{
+    for (const auto& [id, value] : { std::pair { "IN_GAIN", 4.0f }, { "OUT_GAIN", -3.0f }, { "LOW", 5.0f }, { "PRESENCIA", 5.0f },
+                                     { "MID", -4.0f }, { "HIGH", 3.0f }, { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 4.0f }, { "PCOMP_MIX", 6.0f } })
+        chain.set (id, value);
+    chain.processor.prepareToPlay (rate, 512);
+}
+} // namespace
+
+TEST (Chain, AFreshChainSoundsAtOnceAsASettledOne)
+{
+    ChainHarness fresh, settled;
+    prepareBusySetting (fresh);
+    prepareBusySetting (settled);
+    settled.processMono (std::vector<float> (48000, 0.0f));
+
+    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
+    const auto first = fresh.processMono (signal);
+    const auto later = settled.processMono (signal);
+    ASSERT_GT (maxAbs (first[0]), 0.1f);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < signal.size(); ++i)
+            ASSERT_EQ (first[c][i], later[c][i]) << "channel " << c << ", sample " << i;
+}
+
+TEST (Chain, ResetClearsTheHistoryAndTheNextRenderIsTheFirstOneAgain)
+{
+    ChainHarness chain;
+    prepareBusySetting (chain);
+    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
+    const auto loud = testsupport::sine (55.0, rate, 48000, 1.0);
+    const auto firstRender = chain.processMono (signal);
+
+    chain.processMono (loud);
+    {
+        const testsupport::ScopedAllocationCount count;
+        chain.processor.reset();
+        EXPECT_EQ (count.allocations(), 0);
+    }
+    EXPECT_EQ (maxAbs (chain.processMono (std::vector<float> (4800, 0.0f))[0]), 0.0f);
+
+    chain.processMono (loud);
+    chain.processor.reset();
+    const auto again = chain.processMono (signal);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < signal.size(); ++i)
+            ASSERT_EQ (again[c][i], firstRender[c][i]) << "channel " << c << ", sample " << i;
 }
 
 TEST (Chain, MidiPassesUnchanged)

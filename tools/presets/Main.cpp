@@ -1,6 +1,8 @@
-// tavone-presets: writes the factory presets as VST3 preset files, one "<name>.vstpreset" per preset.
-//   tavone-presets OUTPUT_FOLDER
+// tavone-presets: the factory presets in the plug-in's formats.
+//   tavone-presets OUTPUT_FOLDER    writes one VST3 preset file "<name>.vstpreset" per preset
+//   tavone-presets --lv2 BUNDLE     completes a built LV2 bundle: its presets, maker and licence
 #include "FactoryPresets.h"
+#include "Lv2Bundle.h"
 #include "PluginProcessor.h"
 #include "VstPresetFile.h"
 
@@ -8,27 +10,76 @@
 
 namespace
 {
-int run (const juce::StringArray& arguments)
+const char* const usage = "usage: tavone-presets OUTPUT_FOLDER | tavone-presets --lv2 LV2_BUNDLE_FOLDER";
+
+// The product's licence, as LV2 hosts and checkers read it.
+const juce::String licenceUri = juce::String ("http://spdx.org/licenses/") + TAVONE_LICENSE_SPDX;
+
+juce::MemoryBlock savedStateOf (const tavone::presets::FactoryPreset& preset)
 {
-    if (arguments.size() != 1)
-        throw tavone::tools::ToolError ("usage: tavone-presets OUTPUT_FOLDER");
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
+    TavoneBassAudioProcessor processor;
+    tavone::presets::applyFactoryPreset (processor, preset);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::File existingFolder (const juce::String& path)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     if (! folder.isDirectory())
         throw tavone::tools::ToolError ("no such folder: " + folder.getFullPathName());
+    return folder;
+}
 
+void writeText (const juce::File& file, const juce::String& text)
+{
+    tavone::tools::writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); });
+}
+
+void writeVstPresets (const juce::File& folder)
+{
     const auto classId = tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
     for (const auto& preset : tavone::presets::factoryPresets)
     {
-        TavoneBassAudioProcessor processor;
-        tavone::presets::applyFactoryPreset (processor, preset);
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-
         const auto file = folder.getChildFile (juce::String (preset.name) + ".vstpreset");
-        const auto data = tavone::presets::makeVstPreset (classId, state, preset.name, JucePlugin_Name, JucePlugin_Vst3Category);
+        const auto data = tavone::presets::makeVstPreset (classId, savedStateOf (preset), preset.name, JucePlugin_Name, JucePlugin_Vst3Category);
         tavone::tools::writeFileAtomically (file, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });
         std::cout << "wrote " << file.getFullPathName() << "\n";
     }
+}
+
+// Every file is worked out before the first is written, so a bundle that cannot be completed stays as it was.
+void completeLv2Bundle (const juce::File& bundle)
+{
+    const juce::String pluginUri (TAVONE_LV2_URI);
+    std::vector<tavone::presets::Lv2Preset> presets;
+    for (const auto& preset : tavone::presets::factoryPresets)
+        presets.push_back ({ preset.name, preset.description, savedStateOf (preset) });
+
+    const auto manifestFile = bundle.getChildFile ("manifest.ttl");
+    const auto dspFile = bundle.getChildFile ("dsp.ttl");
+    const auto manifest = tavone::presets::withFactoryPresets (manifestFile.loadFileAsString(), pluginUri, presets);
+    if (! manifest)
+        throw tavone::tools::ToolError (manifestFile.getFullPathName() + " does not describe " + pluginUri);
+    const auto dsp = tavone::presets::withMakerAndLicence (dspFile.loadFileAsString(), licenceUri);
+    if (! dsp)
+        throw tavone::tools::ToolError (dspFile.getFullPathName() + " has no description of the plug-in");
+
+    writeText (bundle.getChildFile (tavone::presets::lv2PresetsFileName), tavone::presets::makeLv2PresetsTtl (pluginUri, presets));
+    writeText (dspFile, *dsp);
+    writeText (manifestFile, *manifest);
+    std::cout << "completed " << bundle.getFullPathName() << "\n";
+}
+
+int run (const juce::StringArray& arguments)
+{
+    if (arguments.size() == 2 && arguments[0] == "--lv2")
+        completeLv2Bundle (existingFolder (arguments[1]));
+    else if (arguments.size() == 1 && ! arguments[0].startsWith ("-"))
+        writeVstPresets (existingFolder (arguments[0]));
+    else
+        throw tavone::tools::ToolError (usage);
     return 0;
 }
 } // namespace
