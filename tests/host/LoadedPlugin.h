@@ -1,12 +1,16 @@
 #pragma once
 
+#include "BuiltOrInstalled.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
 namespace testsupport
 {
-// The built VST3 bundle's plug-in, instantiated as a VST3 host does (instance null if that fails). The format
+inline juce::File vst3Bundle() { return builtOrInstalled ("TAVONE_VST3_BUNDLE", TAVONE_VST3_BUNDLE); }
+
+// The VST3 bundle's plug-in, instantiated as a VST3 host does (instance null if that fails). The format
 // manager that made it lives as long as it.
 struct LoadedPlugin
 {
@@ -14,7 +18,7 @@ struct LoadedPlugin
     {
         formats.addFormat (new juce::VST3PluginFormat());
         juce::OwnedArray<juce::PluginDescription> found;
-        formats.getFormat (0)->findAllTypesForFile (found, juce::File (TAVONE_VST3_BUNDLE).getFullPathName());
+        formats.getFormat (0)->findAllTypesForFile (found, vst3Bundle().getFullPathName());
         if (found.size() == 1)
             description = *found[0];
 

@@ -1,5 +1,6 @@
 // The built LV2 bundle as an LV2 host loads it: through lilv, the library most Linux hosts are built on, with
 // a world that holds only this bundle. Its output is compared with the processor run directly.
+#include "BuiltOrInstalled.h"
 #include "PluginProcessor.h"
 #include "../../tools/presets/FactoryPresets.h"
 
@@ -64,12 +65,14 @@ private:
     std::vector<std::string> uris;
 };
 
-// A lilv world with only the built bundle loaded, and the plug-in found in it by its URI.
+// A lilv world with only the bundle under test loaded (the build's, or an installed copy), and the plug-in found
+// in it by its URI.
 struct Lv2World
 {
     Lv2World()
     {
-        const auto bundleUri = "file://" + juce::File (TAVONE_LV2_BUNDLE).getFullPathName().toStdString() + "/";
+        const auto folder = testsupport::builtOrInstalled ("TAVONE_LV2_BUNDLE", TAVONE_LV2_BUNDLE);
+        const auto bundleUri = "file://" + folder.getFullPathName().toStdString() + "/";
         LilvNode* bundle = lilv_new_uri (world, bundleUri.c_str());
         lilv_world_load_bundle (world, bundle);
         lilv_node_free (bundle);

@@ -12,7 +12,7 @@ namespace
 {
 using testsupport::LoadedPlugin;
 
-const juce::File bundle { TAVONE_VST3_BUNDLE };
+const juce::File bundle = testsupport::vst3Bundle();
 
 // The bundle's module description is JSON with trailing commas; drop them to read it with a strict parser.
 juce::var readModuleInfo()

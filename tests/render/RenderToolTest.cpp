@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <sys/wait.h>
 
 using testsupport::noise;
@@ -395,6 +396,39 @@ TEST (RenderTool, ListsEveryParameterWithRangeStepAndDefault)
     EXPECT_TRUE (lines[1].contains ("-10.0")) << lines[1];
     EXPECT_TRUE (lines[7].contains ("1 = Moderno (Darkglass)")) << lines[7];
     EXPECT_TRUE (lines[12].startsWith ("BYPASS")) << lines[12];
+}
+
+// The options as --help and the manual page name them: neither may mention one that the other does not.
+TEST (RenderTool, HelpAndManualPageNameTheSameOptions)
+{
+    Scratch scratch;
+    const auto help = scratch.run ({ "--help" });
+    ASSERT_EQ (help.exitCode, 0);
+
+    // --help: the option column of each indented line ("  -o, --output FILE      the rendered ...").
+    std::set<juce::String> inHelp;
+    juce::StringArray helpLines;
+    helpLines.addLines (help.out);
+    for (const auto& line : helpLines)
+        if (line.startsWith ("  ") && line.trimStart().startsWith ("-"))
+            for (const auto& word : juce::StringArray::fromTokens (line.trim().upToFirstOccurrenceOf ("  ", false, false), ", ", ""))
+                if (word.startsWith ("-"))
+                    inHelp.insert (word);
+
+    // The manual page: the first line of each item under OPTIONS, which names the option and its short form.
+    const auto page = juce::File (TAVONE_RENDER_MANUAL).loadFileAsString().replace ("\\-", "-");
+    const auto options = page.fromFirstOccurrenceOf (".SH OPTIONS\n", false, false).upToFirstOccurrenceOf ("\n.SH ", false, false);
+    std::set<juce::String> inManual;
+    juce::StringArray manualLines;
+    manualLines.addLines (options);
+    for (int i = 1; i < manualLines.size(); ++i)
+        if (manualLines[i - 1] == ".TP")
+            for (const auto& word : juce::StringArray::fromTokens (manualLines[i], " ,\"", ""))
+                if (word.startsWith ("-"))
+                    inManual.insert (word);
+
+    EXPECT_GE (inHelp.size(), 14u);
+    EXPECT_EQ (inManual, inHelp);
 }
 
 TEST (RenderTool, ListsTheFactoryPresets)

@@ -2,8 +2,11 @@
 //   tavone-snapshot OUTPUT_FOLDER
 // Six views (the front with the input gain at -10, 0 and +10, bypassed, with the meters lit by a loud bass
 // note, and the back), each at the default window size and at the largest.
+//   tavone-snapshot --icon SIZE FILE.png
+// The program's icon, SIZE pixels square: the compressor's knob on the panel, cut out with rounded corners.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "gui/PanelLayout.h"
 
 #include "../common/CommandLineTool.h"
 
@@ -14,6 +17,15 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int settleTicks = 60;   // two seconds of the editor's timer: the tube has warmed up
+
+// The icon shows the compressor's knob with its label and nothing of its neighbours: this much of the panel
+// (in the panel's design units) around a point a little below the knob's centre. Its corners are rounded by
+// this fraction of its side, as desktop icons of hardware are.
+constexpr int iconPanelSide = 200;
+const juce::Point<int> iconCentreBelowKnob { 0, 15 };
+constexpr float iconCornerFraction = 0.16f;
+constexpr int smallestIcon = 16;
+constexpr int largestIcon = 512;
 
 using tavone::tools::ToolError;
 
@@ -63,7 +75,8 @@ void writePng (const juce::Image& image, const juce::File& file)
     std::cout << "wrote " << file.getFullPathName() << "\n";
 }
 
-juce::Image snapshot (const View& view, int width, int height)
+// The editor at width x height, painted at the given multiple of that size.
+juce::Image snapshot (const View& view, int width, int height, float pixelScale = 1.0f)
 {
     TavoneBassAudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
@@ -75,13 +88,46 @@ juce::Image snapshot (const View& view, int width, int height)
     view.setUp (processor, ours.getCanvas());
     for (int tick = 0; tick < settleTicks; ++tick)
         ours.getCanvas().timerCallback();
-    return editor->createComponentSnapshot (editor->getLocalBounds());
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, pixelScale);
+}
+
+juce::Image renderIcon (int size)
+{
+    // Painted at the size the icon needs, so that the knob is drawn sharp instead of enlarged.
+    namespace layout = tavone::gui::layout;
+    const auto width = TavoneBassAudioProcessorEditor::defaultWidth;
+    const auto panelToPixels = static_cast<float> (size) / static_cast<float> (iconPanelSide);
+    const auto pixelScale = panelToPixels * static_cast<float> (layout::designWidth) / static_cast<float> (width);
+    const auto& atDefaults = views[1];
+    const auto front = snapshot (atDefaults, width, TavoneBassAudioProcessorEditor::defaultHeight, pixelScale);
+    const auto area = juce::Rectangle<float> (static_cast<float> (iconPanelSide), static_cast<float> (iconPanelSide))
+                          .withCentre ((layout::pcompMixKnobCentre + iconCentreBelowKnob).toFloat())
+                          * panelToPixels;
+
+    juce::Image icon (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (icon);
+    const auto whole = icon.getBounds().toFloat();
+    juce::Path outline;
+    outline.addRoundedRectangle (whole, whole.getWidth() * iconCornerFraction);
+    g.reduceClipRegion (outline);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (front.getClippedImage (area.toNearestInt()), whole, juce::RectanglePlacement::stretchToFit);
+    return icon;
 }
 
 int run (const juce::StringArray& arguments)
 {
+    if (arguments.size() == 3 && arguments[0] == "--icon")
+    {
+        const auto size = arguments[1].getIntValue();
+        if (! arguments[1].containsOnly ("0123456789") || size < smallestIcon || size > largestIcon)
+            throw ToolError ("icon size must be a whole number of pixels from " + juce::String (smallestIcon) + " to "
+                             + juce::String (largestIcon) + ", not '" + arguments[1] + "'");
+        writePng (renderIcon (size), juce::File::getCurrentWorkingDirectory().getChildFile (arguments[2]));
+        return 0;
+    }
     if (arguments.size() != 1)
-        throw ToolError ("usage: tavone-snapshot OUTPUT_FOLDER");
+        throw ToolError ("usage: tavone-snapshot OUTPUT_FOLDER, or tavone-snapshot --icon SIZE FILE.png");
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
     if (! folder.isDirectory())
         throw ToolError ("no such folder: " + folder.getFullPathName());
