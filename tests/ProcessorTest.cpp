@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/ChainDesign.h"
 #include "support/ChainHarness.h"
 #include "support/Measure.h"
 
@@ -17,15 +18,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double quiet = 0.001;   // -60 dBFS: every nonlinear stage is at its small-signal slope
-const double outputStageGain = std::pow (10.0, -2.0 / 20.0);
+using testsupport::outputStageGain;
 constexpr float limiterCeiling = 0.891250908f;
 
 // Small-signal responses of the fixed stages, from their designs.
 Complex mainPath (double f)
 {
-    const double preSaturationFundamental = (1.0 + 1.3) / 2.0;   // slope 1 above zero, 1.3 below
-    return preSaturationFundamental * testsupport::svfBand (1, 60.0, 1.5, 0.1, rate, f)
-         * testsupport::svfBand (1, 3320.0, -0.7, 1.0, rate, f);
+    return testsupport::mainPath (f, rate);
 }
 
 Complex satHighPass (double f)
@@ -48,8 +47,7 @@ Complex saturationBranch (bool moderno, double f, double driveDb = 0.0)
 
 Complex threePoleLowPass (double f)
 {
-    const auto s = testsupport::warpedS (150.0, rate, f);
-    return 1.0 / ((s * s + std::sqrt (2.0) * s + 1.0) * (s + 1.0));
+    return testsupport::threePoleLowPass (f, rate);
 }
 
 // Level in dB, relative to `amplitude`, of the fundamental that leaves the chain for a sine at `f`.

@@ -2,13 +2,13 @@
 // fixture tests/package/MakePackage.cmake), unpacked into scratch folders and checked with Debian's own tools.
 // The installed plug-ins themselves are run through the host tests on the unpacked tree (tests/CMakeLists.txt).
 #include "../../tools/presets/FactoryPresets.h"
+#include "../support/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sys/wait.h>
 
 namespace
 {
@@ -16,38 +16,13 @@ const juce::File packageFolder { TAVONE_PACKAGE_FOLDER };
 const juce::File installedRoot = packageFolder.getChildFile ("root");
 const juce::String debianVersion { TAVONE_DEBIAN_VERSION };
 
-struct Run
+using testsupport::shellQuoted;
+
+struct Scratch : testsupport::ScratchFolder
 {
-    int exitCode = -1;
-    juce::String out, err;
-};
+    Scratch() : ScratchFolder ("tavone-package-test") {}
 
-juce::String quoted (const juce::String& argument)
-{
-    return "'" + argument.replace ("'", "'\\''") + "'";
-}
-
-// A fresh folder per test, removed afterwards, and commands run from it through the shell.
-struct Scratch
-{
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    Run run (const juce::String& command) const
-    {
-        const auto out = file (".stdout"), err = file (".stderr");
-        const auto line = "cd " + quoted (folder.getFullPathName()) + " && { " + command + "; } >" + quoted (out.getFullPathName())
-                        + " 2>" + quoted (err.getFullPathName());
-        const int status = std::system (line.toRawUTF8());
-        Run result { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
-        out.deleteFile();
-        err.deleteFile();
-        return result;
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tavone-package-test", "", false);
+    testsupport::CommandResult run (const juce::String& command) const { return runShell (command); }
 };
 
 juce::File onlyFileMatching (const juce::File& folder, const juce::String& pattern)
@@ -133,7 +108,7 @@ std::pair<int, int> pngSize (const juce::File& file)
 // The paths a Debian package lists for its data (dpkg-deb -c), without the leading "./".
 std::set<juce::String> packageListing (const juce::File& deb, bool withModes)
 {
-    const auto run = Scratch().run ("dpkg-deb -c " + quoted (deb.getFullPathName()));
+    const auto run = Scratch().run ("dpkg-deb -c " + shellQuoted (deb.getFullPathName()));
     std::set<juce::String> listing;
     juce::StringArray lines;
     lines.addLines (run.out.trimEnd());
@@ -156,7 +131,7 @@ TEST (Package, IsNamedAndDescribedAsDebianPackagesAre)
 
     Scratch scratch;
     const auto field = [&] (const char* name)
-    { return scratch.run ("dpkg-deb -f " + quoted (deb.getFullPathName()) + " " + name).out.trim(); };
+    { return scratch.run ("dpkg-deb -f " + shellQuoted (deb.getFullPathName()) + " " + name).out.trim(); };
     EXPECT_EQ (field ("Package"), "wyv-tavone-bass");
     EXPECT_EQ (field ("Version"), debianVersion);
     EXPECT_EQ (field ("Architecture"), architecture());
@@ -177,7 +152,7 @@ TEST (Package, LintianFindsNoErrorsAndNoWarnings)
 {
     const auto deb = debianPackage();
     ASSERT_TRUE (deb.existsAsFile());
-    const auto run = Scratch().run ("lintian --fail-on error,warning --no-tag-display-limit " + quoted (deb.getFullPathName()));
+    const auto run = Scratch().run ("lintian --fail-on error,warning --no-tag-display-limit " + shellQuoted (deb.getFullPathName()));
     EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE (run.out.contains ("E: ") || run.out.contains ("W: ")) << run.out;
 }
@@ -191,7 +166,7 @@ TEST (Package, InstallsExactlyTheProductsTreeWithUsualPermissions)
     for (const auto& path : files)
     {
         const bool program = path.startsWith ("usr/bin/");
-        const auto run = Scratch().run ("stat -c %a " + quoted (installedRoot.getChildFile (path).getFullPathName()));
+        const auto run = Scratch().run ("stat -c %a " + shellQuoted (installedRoot.getChildFile (path).getFullPathName()));
         EXPECT_EQ (run.out.trim(), program ? "755" : "644") << path;
     }
 }
@@ -199,7 +174,7 @@ TEST (Package, InstallsExactlyTheProductsTreeWithUsualPermissions)
 TEST (Package, DesktopEntryIconsAndManualPagesAreValid)
 {
     Scratch scratch;
-    const auto inRoot = [] (const juce::String& path) { return quoted (installedRoot.getChildFile (path).getFullPathName()); };
+    const auto inRoot = [] (const juce::String& path) { return shellQuoted (installedRoot.getChildFile (path).getFullPathName()); };
 
     const auto desktop = scratch.run ("desktop-file-validate " + inRoot ("usr/share/applications/wyv-tavone-bass.desktop"));
     EXPECT_EQ (desktop.exitCode, 0) << desktop.out << desktop.err;
@@ -231,7 +206,7 @@ TEST (Package, DesktopEntryIconsAndManualPagesAreValid)
 TEST (Package, InstalledRendererRendersTheDemoAsTheBuildsDoesAndListsThePresets)
 {
     Scratch scratch;
-    const auto installed = quoted (installedRoot.getChildFile ("usr/bin/tavone-render").getFullPathName());
+    const auto installed = shellQuoted (installedRoot.getChildFile ("usr/bin/tavone-render").getFullPathName());
 
     const auto list = scratch.run (installed + " --list-presets");
     ASSERT_EQ (list.exitCode, 0) << list.err;
@@ -240,7 +215,7 @@ TEST (Package, InstalledRendererRendersTheDemoAsTheBuildsDoesAndListsThePresets)
 
     const auto render = scratch.run (installed + " --preset 'Slap Pop' -o installed.wav");
     ASSERT_EQ (render.exitCode, 0) << render.err;
-    const auto built = scratch.run (quoted (TAVONE_RENDER_PROGRAM) + " --preset 'Slap Pop' -o built.wav");
+    const auto built = scratch.run (shellQuoted (TAVONE_RENDER_PROGRAM) + " --preset 'Slap Pop' -o built.wav");
     ASSERT_EQ (built.exitCode, 0) << built.err;
     EXPECT_GT (scratch.file ("installed.wav").getSize(), 1000000);
     EXPECT_TRUE (scratch.file ("installed.wav").hasIdenticalContentTo (scratch.file ("built.wav")));
@@ -250,7 +225,7 @@ TEST (Package, HoldsNoPathOfTheBuildMachine)
 {
     for (const auto& path : { juce::String (TAVONE_BUILD_FOLDER), juce::String (TAVONE_SOURCE_FOLDER) })
     {
-        const auto run = Scratch().run ("grep -r -l -F " + quoted (path) + " " + quoted (installedRoot.getFullPathName()));
+        const auto run = Scratch().run ("grep -r -l -F " + shellQuoted (path) + " " + shellQuoted (installedRoot.getFullPathName()));
         EXPECT_EQ (run.exitCode, 1) << path << " found in:\n" << run.out;
     }
 }
@@ -262,7 +237,7 @@ TEST (Package, ArchiveHoldsTheSameFilesAsThePackageWithoutItsPrefix)
     EXPECT_EQ (tgz.getFileName(), "wyv-tavone-bass-" TAVONE_PACKAGE_VERSION "-linux-" TAVONE_TARGET_ARCHITECTURE ".tar.gz");
 
     Scratch scratch;
-    const auto unpacked = scratch.run ("tar -xzf " + quoted (tgz.getFullPathName()));
+    const auto unpacked = scratch.run ("tar -xzf " + shellQuoted (tgz.getFullPathName()));
     ASSERT_EQ (unpacked.exitCode, 0) << unpacked.err;
 
     std::set<juce::String> expected;
@@ -281,7 +256,7 @@ TEST (Package, RemovalTakesAwayEverythingItInstalled)
     Scratch scratch;
 
     // No maintainer script: nothing is made on installation that the package's own list does not hold.
-    const auto control = scratch.run ("dpkg-deb --ctrl-tarfile " + quoted (deb.getFullPathName()) + " | tar -t");
+    const auto control = scratch.run ("dpkg-deb --ctrl-tarfile " + shellQuoted (deb.getFullPathName()) + " | tar -t");
     juce::StringArray controlFiles;
     controlFiles.addLines (control.out.trimEnd());
     controlFiles.removeString ("./");
@@ -294,9 +269,9 @@ TEST (Package, RemovalTakesAwayEverythingItInstalled)
     for (const char* folder : { "info", "updates", "triggers" })
         admin.getChildFile (folder).createDirectory();
     admin.getChildFile ("status").create();
-    const auto dpkg = "dpkg --root=" + quoted (root.getFullPathName()) + " --log=/dev/null --force-depends ";
+    const auto dpkg = "dpkg --root=" + shellQuoted (root.getFullPathName()) + " --log=/dev/null --force-depends ";
 
-    const auto install = scratch.run (dpkg + "--install " + quoted (deb.getFullPathName()));
+    const auto install = scratch.run (dpkg + "--install " + shellQuoted (deb.getFullPathName()));
     ASSERT_EQ (install.exitCode, 0) << install.out << install.err;
     const auto owned = scratch.run (dpkg + "--listfiles wyv-tavone-bass");
     juce::StringArray ownedPaths;
@@ -323,8 +298,8 @@ TEST (Package, BuildingItAgainGivesTheSameFileList)
     const auto deb = debianPackage();
     ASSERT_TRUE (deb.existsAsFile());
     Scratch scratch;
-    const auto again = scratch.run (quoted (TAVONE_CPACK_COMMAND) + " -G DEB --config " + quoted (TAVONE_BUILD_FOLDER "/CPackConfig.cmake")
-                                    + " -B " + quoted (scratch.folder.getFullPathName()));
+    const auto again = scratch.run (shellQuoted (TAVONE_CPACK_COMMAND) + " -G DEB --config " + shellQuoted (TAVONE_BUILD_FOLDER "/CPackConfig.cmake")
+                                    + " -B " + shellQuoted (scratch.folder.getFullPathName()));
     ASSERT_EQ (again.exitCode, 0) << again.out << again.err;
     const auto rebuilt = onlyFileMatching (scratch.folder, "*.deb");
     ASSERT_TRUE (rebuilt.existsAsFile());
@@ -339,12 +314,12 @@ TEST (Package, VersionIsAValidDebianVersionWhateverTheTreesState)
     const auto git = "git -c user.name=Test -c user.email=test@example.org -c init.defaultBranch=main ";
     const auto versionOf = [&] (const juce::String& folder)
     {
-        return scratch.run (quoted (TAVONE_CMAKE_COMMAND) + " -DSOURCE_DIR=" + quoted (scratch.file (folder).getFullPathName())
-                            + " -DPROJECT_VERSION=1.2.3 -P " + quoted (TAVONE_SOURCE_FOLDER "/cmake/PackageVersion.cmake"))
+        return scratch.run (shellQuoted (TAVONE_CMAKE_COMMAND) + " -DSOURCE_DIR=" + shellQuoted (scratch.file (folder).getFullPathName())
+                            + " -DPROJECT_VERSION=1.2.3 -P " + shellQuoted (TAVONE_SOURCE_FOLDER "/cmake/PackageVersion.cmake"))
             .out.trim();
     };
     const auto validDebianVersion = [&] (const juce::String& version)
-    { return scratch.run ("dpkg --validate-version " + quoted (version + "-1")).exitCode == 0; };
+    { return scratch.run ("dpkg --validate-version " + shellQuoted (version + "-1")).exitCode == 0; };
 
     struct Case
     {
@@ -374,5 +349,5 @@ TEST (Package, VersionIsAValidDebianVersionWhateverTheTreesState)
     }
 
     // A snapshot sorts after the release it follows, so that installing it upgrades the release.
-    EXPECT_EQ (scratch.run ("dpkg --compare-versions " + quoted (versionOf ("snapshot") + "-1") + " gt 1.2.3-1").exitCode, 0);
+    EXPECT_EQ (scratch.run ("dpkg --compare-versions " + shellQuoted (versionOf ("snapshot") + "-1") + " gt 1.2.3-1").exitCode, 0);
 }

@@ -1,6 +1,8 @@
 // End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
 #include "../../tools/presets/FactoryPresets.h"
+#include "../support/ChainDesign.h"
 #include "../support/Measure.h"
+#include "../support/ScratchFolder.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,17 +11,13 @@
 
 #include <random>
 #include <set>
-#include <sys/wait.h>
 
 using testsupport::noise;
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
+using Run = testsupport::CommandResult;
+using testsupport::shellQuoted;
 
 // What a run printed on its standard output, a line each.
 juce::StringArray outputLines (const Run& run)
@@ -29,36 +27,18 @@ juce::StringArray outputLines (const Run& run)
     return lines;
 }
 
-juce::String quoted (const juce::String& argument)
+// A fresh folder per test, removed afterwards, where the renderer runs.
+struct Scratch : testsupport::ScratchFolder
 {
-    return "'" + argument.replace ("'", "'\\''") + "'";
-}
-
-// A fresh folder per test, removed afterwards.
-struct Scratch
-{
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    Scratch() : ScratchFolder ("tavone-render-test") {}
 
     Run run (const juce::StringArray& arguments) const
     {
-        juce::String command = quoted (TAVONE_RENDER_PROGRAM);
+        juce::String command = shellQuoted (TAVONE_RENDER_PROGRAM);
         for (const auto& argument : arguments)
-            command << " " << quoted (argument);
-        command << " >" << quoted (file ("stdout.txt").getFullPathName()) << " 2>" << quoted (file ("stderr.txt").getFullPathName());
-
-        Run result;
-        const int status = std::system (command.toRawUTF8());
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        result.out = file ("stdout.txt").loadFileAsString();
-        result.err = file ("stderr.txt").loadFileAsString();
-        return result;
+            command << " " << shellQuoted (argument);
+        return runShell (command);
     }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tavone-render-test", "", false);
 };
 
 struct Clip
@@ -117,6 +97,81 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 }
 
 constexpr double rate = 48000.0;
+
+struct BadCase
+{
+    juce::StringArray arguments;
+    const char* message;   // what the one line on stderr must say
+};
+
+// Each case stops the renderer with exit status 1 and one line on stderr, and leaves none of `outputs` behind.
+template <size_t count>
+void expectEachFailsWithOneLine (const Scratch& scratch, const BadCase (&cases)[count], std::initializer_list<const char*> outputs)
+{
+    for (const auto& badCase : cases)
+    {
+        const auto result = scratch.run (badCase.arguments);
+        const auto context = badCase.arguments.joinIntoString (" ");
+        EXPECT_EQ (result.exitCode, 1) << context;
+        EXPECT_TRUE (result.err.startsWith ("tavone-render: ")) << context << ": " << result.err;
+        EXPECT_TRUE (result.err.contains (badCase.message)) << context << ": " << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << context << ": " << result.err;
+        for (const char* name : outputs)
+            EXPECT_FALSE (scratch.file (name).exists()) << context;
+    }
+}
+
+// A measurement's text: the header's names, then the numbers of each row.
+struct Table
+{
+    juce::StringArray header;
+    std::vector<std::vector<double>> rows;
+
+    std::vector<double> column (int index) const
+    {
+        std::vector<double> values;
+        for (const auto& row : rows)
+            values.push_back (row[static_cast<size_t> (index)]);
+        return values;
+    }
+};
+
+Table readTable (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString().trimEnd());
+    Table table;
+    table.header.addTokens (lines[0], ",", "");
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        std::vector<double> row;
+        for (const auto& cell : juce::StringArray::fromTokens (lines[i], ",", ""))
+            row.push_back (cell.getDoubleValue());
+        table.rows.push_back (row);
+    }
+    return table;
+}
+
+// What PRESENCIA's detector holds back of a steady tone: its fast follower rises ten times faster than it falls,
+// so on a squared sine it settles above the mean square where the slow, even follower settles, and the boost
+// is pulled back by the difference. Where the follower barely ripples over a period (above about 1 kHz), its level
+// m (a fraction u of the peak square) is where the rises and falls balance:
+//     attack * E[(x - m)+] = release * E[(m - x)+],   x = sin^2 of a uniform phase.
+// With c = 1 - 2u and t = arccos c, E[(x - m)+] = (c (pi - t) + sin t) / 2 pi and E[(m - x)+] = (sin t - c t) / 2 pi.
+double presenceSteadyReductionDb (double sampleRate)
+{
+    const double attack = 1.0 - std::exp (-1.0 / (0.010 * sampleRate));
+    const double release = 1.0 - std::exp (-1.0 / (0.100 * sampleRate));
+    const auto imbalance = [&] (double u)
+    {
+        const double c = 1.0 - 2.0 * u, t = std::acos (c);
+        return attack * (c * (testsupport::pi - t) + std::sin (t)) - release * (std::sin (t) - c * t);
+    };
+    double low = 0.5, high = 1.0;   // more rise than fall at the mean, more fall than rise at the peak
+    for (int i = 0; i < 60; ++i)
+        (imbalance (0.5 * (low + high)) > 0.0 ? low : high) = 0.5 * (low + high);
+    return 10.0 * std::log10 (0.5 * (low + high) / 0.5);
+}
 } // namespace
 
 TEST (RenderTool, RendersTheEmbeddedDemoWithItsInputAndPlot)
@@ -156,7 +211,7 @@ TEST (RenderTool, KnownInputComesOutAtThePredictedLevel)
     const auto sine = testsupport::sine (f, rate, 96000, amplitude);
     writeClip (scratch.file ("sine.wav"), channelsOf ({ sine, sine }), rate, juce::WavAudioFormat());
 
-    const double fixedStages = 1.15 * std::abs (testsupport::svfBand (1, 60.0, 1.5, 0.1, rate, f) * testsupport::svfBand (1, 3320.0, -0.7, 1.0, rate, f));
+    const double fixedStages = std::abs (testsupport::mainPath (f, rate));
     for (int outGain : { 0, 5 })
     {
         const auto result = scratch.run ({ scratch.file ("sine.wav").getFullPathName(), "-o", scratch.file ("out.wav").getFullPathName(),
@@ -255,12 +310,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
 
     const auto good = scratch.file ("good.wav").getFullPathName();
     const auto out = scratch.file ("out.wav").getFullPathName();
-    struct Case
-    {
-        juce::StringArray arguments;
-        const char* message;
-    };
-    const Case cases[] {
+    const BadCase cases[] {
         { { scratch.file ("missing.wav").getFullPathName(), "-o", out }, "no such file" },
         { { scratch.file ("text.wav").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
         { { scratch.file ("vorbis.ogg").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
@@ -288,16 +338,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { { good }, "nothing to do" },
     };
 
-    for (const auto& badCase : cases)
-    {
-        const auto result = scratch.run (badCase.arguments);
-        const auto context = badCase.arguments.joinIntoString (" ");
-        EXPECT_NE (result.exitCode, 0) << context;
-        EXPECT_TRUE (result.err.startsWith ("tavone-render: ")) << context << ": " << result.err;
-        EXPECT_TRUE (result.err.contains (badCase.message)) << context << ": " << result.err;
-        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << context << ": " << result.err;
-        EXPECT_FALSE (scratch.file ("out.wav").exists()) << context;
-    }
+    expectEachFailsWithOneLine (scratch, cases, { "out.wav" });
 
     // An output that exists already is left exactly as it was when a later problem stops the render.
     scratch.file ("out.wav").replaceWithText ("keep me");
@@ -462,4 +503,143 @@ TEST (RenderTool, PresetRendersAsItsValuesDo)
                                        juce::String (preset.name).toUpperCase(), "--set", "LOW=-3" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_TRUE (sameSamples (readClip (scratch.file ("preset.wav")).samples, readClip (scratch.file ("explicit.wav")).samples));
+}
+
+//==============================================================================================================
+// Measurements of the processor itself.
+
+// With the saturation path idle and the compressor at 0, the measured response is the designs' response: the fixed
+// stages, one tone control, the output stage. PRESENCIA's boost is compared where its detector's steady state is
+// known (above 1 kHz; below, the detector's ripple on a low sine moves the shelf within each period).
+TEST (RenderTool, MeasuredResponseIsTheDesignsResponse)
+{
+    struct Case
+    {
+        const char* id;
+        double fromHz;   // for PRESENCIA's boost
+    };
+    const Case cases[] { { "LOW", 0.0 }, { "MID", 0.0 }, { "HIGH", 0.0 }, { "PRESENCIA", 1000.0 } };
+    const double values[] { -10.0, 0.0, 10.0 };
+    constexpr double highestComparedHz = 15000.0;
+
+    Scratch scratch;
+    for (const auto& c : cases)
+    {
+        const auto csv = scratch.file (juce::String (c.id) + ".csv");
+        const auto run = scratch.run ({ "--response-csv", csv.getFullPathName(), "--sweep", juce::String (c.id) + "=-10,0,10" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto table = readTable (csv);
+        ASSERT_EQ (table.header.size(), 4) << table.header.joinIntoString (",");
+        EXPECT_EQ (table.header[0], "frequency_hz");
+        EXPECT_EQ (table.header[1], "gain_db " + juce::String (c.id) + " -10");
+
+        // Twelve points an octave from 20 Hz up to 20 kHz.
+        const auto frequencies = table.column (0);
+        ASSERT_EQ (frequencies.size(), 120u);
+        EXPECT_DOUBLE_EQ (frequencies.front(), 20.0);
+        EXPECT_NEAR (frequencies[12], 40.0, 1.0e-3);
+        EXPECT_LE (frequencies.back(), 20000.0);
+
+        for (size_t v = 0; v < std::size (values); ++v)
+        {
+            const double value = values[v];
+            const double reduction = value > 0.0 ? presenceSteadyReductionDb (rate) : 0.0;
+            const auto measured = table.column (static_cast<int> (v) + 1);
+            for (size_t i = 0; i < frequencies.size(); ++i)
+            {
+                const double f = frequencies[i];
+                if (f > highestComparedHz || (value > 0.0 && f < c.fromHz))
+                    continue;
+                const double expected = testsupport::toDb (std::abs (testsupport::mainPath (f, rate) * testsupport::toneSection (c.id, value, rate, f, reduction))
+                                                           * testsupport::outputStageGain);
+                EXPECT_NEAR (measured[i], expected, 0.1) << c.id << " " << value << " at " << f << " Hz";
+            }
+        }
+    }
+}
+
+// The defaults only scale a quiet sine, bend gently as the pre-saturation's tanh takes hold, and never let a peak
+// past the limiter's ceiling; a full parallel compressor flattens the curve above its threshold.
+TEST (RenderTool, TransferIsUnitySlopeUpToTheCeilingAndCompressionFlattensIt)
+{
+    Scratch scratch;
+    const auto csv = scratch.file ("transfer.csv");
+    const auto run = scratch.run ({ "--transfer-csv", csv.getFullPathName(), "--sweep", "PCOMP_MIX=0,10" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto table = readTable (csv);
+    ASSERT_EQ (table.header.joinIntoString (","), "input_dbfs,output_dbfs PCOMP_MIX 0,output_peak_dbfs PCOMP_MIX 0,"
+                                                  "output_dbfs PCOMP_MIX 10,output_peak_dbfs PCOMP_MIX 10");
+    const auto input = table.column (0), flat = table.column (1), flatPeak = table.column (2);
+    const auto compressed = table.column (3), compressedPeak = table.column (4);
+    ASSERT_EQ (input.size(), 67u);
+    EXPECT_EQ (input.front(), -60.0);
+    EXPECT_EQ (input.back(), 6.0);
+
+    // The defaults' gain at 100 Hz from the fixed stages. Levels are RMS levels, and the pre-saturation's uneven
+    // slopes (1 and 1.3) add harmonics and DC worth about 0.05 dB to the RMS of what is otherwise the fundamental.
+    const double gainDb = testsupport::toDb (std::abs (testsupport::mainPath (100.0, rate)) * testsupport::outputStageGain);
+    const double ceilingDb = -1.0 - 2.0;   // the limiter's -1 dBFS, then the output stage's -2 dB
+    const auto at = [&input] (double db) { return static_cast<size_t> (db - input.front()); };
+    for (size_t i = at (-59.0); i <= at (-30.0); ++i)
+    {
+        EXPECT_NEAR (flat[i] - input[i], gainDb + 0.05, 0.05) << input[i] << " dBFS";
+        EXPECT_NEAR (flat[i] - flat[i - 1], 1.0, 0.01) << input[i] << " dBFS";
+    }
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        // Close to the line until the limiter is near; the pre-saturation's tanh bends it by under a decibel.
+        if (input[i] + gainDb <= ceilingDb - 3.0)
+        {
+            EXPECT_NEAR (flat[i] - input[i], gainDb, 1.0) << input[i] << " dBFS";
+        }
+        EXPECT_LE (flatPeak[i], ceilingDb + 0.01) << input[i] << " dBFS";
+        EXPECT_LE (compressedPeak[i], ceilingDb + 0.01) << input[i] << " dBFS";
+    }
+    EXPECT_GT (flatPeak.back(), ceilingDb - 0.1);   // held at the ceiling, not below it
+
+    // Slopes from -20 to -10 dBFS, above the compressor's threshold at PCOMP_MIX 10 (-24 dB).
+    EXPECT_NEAR ((flat[at (-10.0)] - flat[at (-20.0)]) / 10.0, 1.0, 0.05);
+    EXPECT_LT ((compressed[at (-10.0)] - compressed[at (-20.0)]) / 10.0, 0.5);
+    EXPECT_NEAR (compressed[at (-40.0)] - flat[at (-40.0)], 9.0, 0.1);   // below the threshold only the makeup: +9 dB
+}
+
+TEST (RenderTool, MeasurementsWriteTheSamePicturesEveryTime)
+{
+    Scratch scratch;
+    for (const char* name : { "first.png", "second.png" })
+    {
+        const auto run = scratch.run ({ "--response", scratch.file (name).getFullPathName(), "--set", "MID=4", "--rate", "22050" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains ("wrote response")) << run.out;
+    }
+    EXPECT_GT (scratch.file ("first.png").getSize(), 10000);
+    EXPECT_TRUE (scratch.file ("first.png").hasIdenticalContentTo (scratch.file ("second.png")));
+}
+
+TEST (RenderTool, BadMeasurementOptionsFailWithOneLineAndLeaveNoFile)
+{
+    Scratch scratch;
+    const auto sine = testsupport::sine (100.0, rate, 4800, 0.1);
+    writeClip (scratch.file ("good.wav"), channelsOf ({ sine }), rate, juce::WavAudioFormat());
+    const auto png = scratch.file ("out.png").getFullPathName();
+    const auto csv = scratch.file ("out.csv").getFullPathName();
+
+    const BadCase cases[] {
+        { { "--response", png, "--rate", "7999" }, "rate must be a number of hertz from 8000 to 384000, not '7999'" },
+        { { "--response", png, "--rate", "384001" }, "rate must be a number of hertz from 8000 to 384000" },
+        { { "--transfer", png, "--rate", "fast" }, "rate must be a number of hertz" },
+        { { "--response", png, "--rate", "4.8e4" }, "rate must be a number of hertz" },
+        { { "--response", scratch.file ("no/such/folder/out.png").getFullPathName() }, "does not exist or is read-only" },
+        { { "--response-csv", scratch.folder.getFullPathName() }, "it is a directory" },
+        { { scratch.file ("good.wav").getFullPathName(), "--response", png }, "measure the processor, not a file: leave out good.wav" },
+        { { scratch.file ("good.wav").getFullPathName(), "--transfer-csv", csv }, "measure the processor, not a file" },
+        { { "-o", scratch.file ("demo.wav").getFullPathName(), "--rate", "44100" }, "--rate and --sweep apply to the measurements" },
+        { { "--response", png, "--sweep", "LOW" }, "--sweep needs ID=VALUE,VALUE,..." },
+        { { "--response", png, "--sweep", "LOW=1,,2" }, "--sweep needs ID=VALUE,VALUE,..." },
+        { { "--response", png, "--sweep", "LOW=1,2,3,4,5,6,7,8,9" }, "with 1 to 8 values" },
+        { { "--response", png, "--sweep", "LOW=1,20" }, "LOW takes a value from -10.0 to 10.0, not 20" },
+        { { "--response", png, "--sweep", "BASS=1" }, "unknown parameter ID 'BASS'" },
+    };
+
+    expectEachFailsWithOneLine (scratch, cases, { "out.png", "out.csv", "demo.wav" });
 }

@@ -1,5 +1,7 @@
-// tavone-render: runs audio files, or the embedded demo, through the plug-in's own processor.
+// tavone-render: runs audio files, or the embedded demo, through the plug-in's own processor, and measures the
+// processor's responses.
 #include "DemoBassLine.h"
+#include "MeasurementPlot.h"
 #include "OfflineRender.h"
 #include "ProcessorSettings.h"
 #include "RenderOptions.h"
@@ -57,6 +59,71 @@ void warnOfClipping (const char* what, const AudioClip& clip, const char* remedy
                   << remedy << "\n";
 }
 
+// The setting as the command line gave it, for titles: the state file, the preset, then each --set.
+juce::String describeSetting (const RenderOptions& options)
+{
+    juce::StringArray settings;
+    if (options.loadState != juce::File())
+        settings.add ("state " + options.loadState.getFileName());
+    if (options.preset.isNotEmpty())
+        settings.add ("preset \"" + options.preset + "\"");
+    for (const auto& id : options.settings.getAllKeys())
+        settings.add (id + "=" + options.settings[id]);
+    return settings.joinIntoString ("  ");
+}
+
+// Measures `setting` (a processor set up from the command line) as the options ask: one curve, or one per
+// value of the swept parameter, each on a processor of its own that starts from the setting's state.
+void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& options)
+{
+    juce::MemoryBlock state;
+    setting.getStateInformation (state);
+    const auto rate = options.measurementRate;
+    const auto described = describeSetting (options);
+
+    std::vector<std::pair<juce::String, juce::String>> variants;   // curve name, swept value
+    for (const auto& value : options.sweepValues)
+        variants.emplace_back (options.sweepId + " " + value, value);
+    if (variants.empty())
+        variants.emplace_back (described.isEmpty() ? juce::String ("all controls at 0") : described, juce::String());
+
+    std::vector<MeasuredCurve> responses, transfers;
+    for (const auto& [name, value] : variants)
+    {
+        TavoneBassAudioProcessor processor;
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        if (value.isNotEmpty())
+            applySetting (processor, options.sweepId, value);
+        if (options.response != juce::File() || options.responseCsv != juce::File())
+            responses.push_back ({ name, measure::response (processor, rate), {} });
+        if (options.transfer != juce::File() || options.transferCsv != juce::File())
+            transfers.push_back ({ name, measure::transfer (processor, rate), measure::waveformPeriod (processor, rate) });
+    }
+
+    const auto title = "WYV Tavone Bass" + (described.isEmpty() ? juce::String() : ":   " + described);
+    if (options.response != juce::File())
+    {
+        TavoneBassAudioProcessor defaults;
+        writeResponsePlot (options.response, responses, { "all controls at 0", measure::response (defaults, rate), {} }, title, rate);
+        std::cout << "wrote response " << options.response.getFullPathName() << "\n";
+    }
+    if (options.responseCsv != juce::File())
+    {
+        writeCurvesCsv (options.responseCsv, responses, "frequency_hz", "gain_db");
+        std::cout << "wrote response " << options.responseCsv.getFullPathName() << "\n";
+    }
+    if (options.transfer != juce::File())
+    {
+        writeTransferPlot (options.transfer, transfers, title, rate);
+        std::cout << "wrote transfer " << options.transfer.getFullPathName() << "\n";
+    }
+    if (options.transferCsv != juce::File())
+    {
+        writeCurvesCsv (options.transferCsv, transfers, "input_dbfs", "output_dbfs", "output_peak_dbfs");
+        std::cout << "wrote transfer " << options.transferCsv.getFullPathName() << "\n";
+    }
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseRenderOptions (arguments);
@@ -84,14 +151,25 @@ int run (const juce::StringArray& arguments)
                      : options.input != juce::File() ? readAudioFile (options.input)
                                                      : AudioClip { synthesiseDemoBassLine (demoSampleRate), demoSampleRate };
 
-    for (const auto& file : { options.output, options.plot, options.saveInput, options.saveState })
+    for (const auto& file : { options.output, options.plot, options.saveInput, options.saveState, options.response,
+                              options.responseCsv, options.transfer, options.transferCsv })
         checkWritable (file);
+    // Every swept value is checked before the first measurement takes its time.
+    if (options.sweepId.isNotEmpty())
+    {
+        TavoneBassAudioProcessor probe;
+        for (const auto& value : options.sweepValues)
+            applySetting (probe, options.sweepId, value);
+    }
 
     if (options.saveState != juce::File())
     {
         saveStateFile (processor, options.saveState);
         std::cout << "wrote state " << options.saveState.getFullPathName() << "\n";
     }
+
+    if (options.measures())
+        measureSetting (processor, options);
 
     if (! options.renders())
         return 0;
@@ -117,13 +195,8 @@ int run (const juce::StringArray& arguments)
     if (options.plot != juce::File())
     {
         const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
-        juce::StringArray settings;
-        if (options.preset.isNotEmpty())
-            settings.add ("preset \"" + options.preset + "\"");
-        for (const auto& id : options.settings.getAllKeys())
-            settings.add (id + "=" + options.settings[id]);
-        writeRenderPlot (options.plot, input, output,
-                         "WYV Tavone Bass: " + name + (settings.isEmpty() ? juce::String() : "   " + settings.joinIntoString ("  ")));
+        const auto setting = describeSetting (options);
+        writeRenderPlot (options.plot, input, output, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
     }
 
     std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.samples.getNumChannels() == 1 ? "mono" : "stereo")

@@ -1,9 +1,13 @@
 #include "RenderOptions.h"
 
+#include "Measurements.h"
+
 namespace
 {
 constexpr int smallestBlock = 1;
 constexpr int largestBlock = 65536;
+// One colour each on a plot.
+constexpr int mostSweepValues = 8;
 
 juce::File fileArgument (const juce::String& text)
 {
@@ -17,6 +21,8 @@ juce::File RenderOptions::* fileOption (const juce::String& argument)
         { "-o", &RenderOptions::output },           { "--output", &RenderOptions::output },
         { "--save-input", &RenderOptions::saveInput }, { "--plot", &RenderOptions::plot },
         { "--state", &RenderOptions::loadState },    { "--save-state", &RenderOptions::saveState },
+        { "--response", &RenderOptions::response },  { "--response-csv", &RenderOptions::responseCsv },
+        { "--transfer", &RenderOptions::transfer },  { "--transfer-csv", &RenderOptions::transferCsv },
     };
 
     for (const auto& [name, member] : fileOptions)
@@ -34,12 +40,24 @@ int parseBlockSize (const juce::String& text)
                            + juce::String (largestBlock) + ", not '" + text + "'");
     return trimmed.getIntValue();
 }
+
+double parseRate (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const bool number = trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.") && trimmed.indexOfChar ('.') == trimmed.lastIndexOfChar ('.');
+    const double rate = trimmed.getDoubleValue();
+    if (! number || rate < measure::lowestRate || rate > measure::highestRate)
+        throw RenderError ("rate must be a number of hertz from " + juce::String (measure::lowestRate, 0) + " to "
+                           + juce::String (measure::highestRate, 0) + ", not '" + text + "'");
+    return rate;
+}
 } // namespace
 
 RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 {
     RenderOptions options;
     bool haveInput = false;
+    bool rateGiven = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -76,6 +94,21 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.*file = fileArgument (value());
         else if (argument == "--block-size")
             options.blockSize = parseBlockSize (value());
+        else if (argument == "--rate")
+        {
+            options.measurementRate = parseRate (value());
+            rateGiven = true;
+        }
+        else if (argument == "--sweep")
+        {
+            const auto sweep = value();
+            options.sweepId = sweep.upToFirstOccurrenceOf ("=", false, false).trim();
+            options.sweepValues = juce::StringArray::fromTokens (sweep.fromFirstOccurrenceOf ("=", false, false), ",", "");
+            options.sweepValues.trim();
+            if (! sweep.containsChar ('=') || options.sweepId.isEmpty() || options.sweepValues.contains ({})
+                || options.sweepValues.size() > mostSweepValues)
+                throw RenderError ("--sweep needs ID=VALUE,VALUE,... with 1 to " + juce::String (mostSweepValues) + " values, not '" + sweep + "'");
+        }
         else if (argument == "--set")
         {
             const auto setting = value();
@@ -95,7 +128,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         }
     }
 
-    if (! options.showHelp && ! options.listParameters && ! options.listPresets && ! options.renders() && options.saveState == juce::File())
+    if (options.measures() && haveInput)
+        throw RenderError ("--response and --transfer measure the processor, not a file: leave out " + options.input.getFileName());
+    if ((rateGiven || options.sweepId.isNotEmpty()) && ! options.measures())
+        throw RenderError ("--rate and --sweep apply to the measurements (--response, --transfer and their -csv forms) only");
+    if (! options.showHelp && ! options.listParameters && ! options.listPresets && ! options.renders() && ! options.measures()
+        && options.saveState == juce::File())
         throw RenderError ("nothing to do: give --output FILE (see --help)");
 
     return options;
@@ -104,6 +142,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 juce::String renderUsage()
 {
     return "usage: tavone-render [INPUT] --output FILE [options]\n"
+           "       tavone-render --response FILE.png | --transfer FILE.png [--sweep ID=V1,V2,...] [options]\n"
            "\n"
            "Renders INPUT (a mono or stereo WAV, AIFF or FLAC file) through WYV Tavone Bass, or, without INPUT,\n"
            "an embedded ten-second bass line. The output lines up with the input sample for sample.\n"
@@ -117,6 +156,18 @@ juce::String renderUsage()
            "      --save-input FILE  also write the input as rendered (useful with the demo)\n"
            "      --plot FILE.png    draw input and output: waveform envelopes and average spectra\n"
            "      --block-size N     process in blocks of N samples (default 512; results do not depend on it)\n"
+           "\n"
+           "Measurements of the processor itself (no INPUT), for the setting given by --state, --preset and --set:\n"
+           "      --response FILE.png       magnitude response from 20 Hz to 20 kHz, stepped sines at -40 dBFS,\n"
+           "                                beside the response of all controls at 0\n"
+           "      --response-csv FILE.csv   the same response as text: frequency in Hz, gain in dB\n"
+           "      --transfer FILE.png       output level against input level (100 Hz, -60 to +6 dBFS) and one\n"
+           "                                period of the output at -6 dBFS\n"
+           "      --transfer-csv FILE.csv   the same levels as text: input level, output level and output peak,\n"
+           "                                in dBFS (levels as RMS where a full-scale sine reads 0 dBFS)\n"
+           "      --rate HZ                 sample rate of the measurements (default 48000; 8000 to 384000)\n"
+           "      --sweep ID=V1,V2,...      one curve per value of parameter ID (up to 8), on one plot\n"
+           "\n"
            "      --list             list the parameters with their ranges, steps and defaults\n"
            "      --list-presets     list the factory presets with what each is for\n"
            "  -h, --help             show this help\n";

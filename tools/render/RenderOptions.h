@@ -18,6 +18,13 @@ struct RenderOptions
     juce::File saveState;
     juce::String preset;                    // a factory preset's name, applied before the settings
     juce::StringPairArray settings;         // parameter ID -> value text, in the order given
+    juce::File response;                    // measurements of the processor (not of a file): pictures and text
+    juce::File responseCsv;
+    juce::File transfer;
+    juce::File transferCsv;
+    double measurementRate = 48000.0;
+    juce::String sweepId;                   // one curve per value of this parameter, on top of the setting
+    juce::StringArray sweepValues;
     int blockSize = 512;
     bool floatOutput = false;
     bool listParameters = false;
@@ -26,6 +33,11 @@ struct RenderOptions
 
     // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).
     bool renders() const { return output != juce::File() || plot != juce::File() || saveInput != juce::File(); }
+    // Whether the processor itself is to be measured.
+    bool measures() const
+    {
+        return response != juce::File() || responseCsv != juce::File() || transfer != juce::File() || transferCsv != juce::File();
+    }
 };
 
 // A problem the user can fix: one line, printed after the program's name.
