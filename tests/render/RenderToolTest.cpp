@@ -1,5 +1,6 @@
 // End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
 #include "../../tools/presets/FactoryPresets.h"
+#include "../../tools/render/DemoBassLine.h"
 #include "../support/ChainDesign.h"
 #include "../support/Measure.h"
 #include "../support/ScratchFolder.h"
@@ -642,4 +643,120 @@ TEST (RenderTool, BadMeasurementOptionsFailWithOneLineAndLeaveNoFile)
     };
 
     expectEachFailsWithOneLine (scratch, cases, { "out.png", "out.csv", "demo.wav" });
+}
+
+//==============================================================================================================
+// The sound, locked bit for bit: the embedded demo (mono, and stereo with a quieter right channel) at three rates
+// through every factory preset, as the renderer writes it in float, hashed sample by sample (FNV-1a over the
+// samples' bits). A change to the processor that should not change the sound must leave this table as it is;
+// one that should, updates it (the failure prints the whole new table) and says why in its commit.
+namespace
+{
+juce::String samplesHash (const juce::AudioBuffer<float>& samples)
+{
+    juce::uint64 hash = 14695981039346656037ull;
+    for (int c = 0; c < samples.getNumChannels(); ++c)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+        {
+            juce::uint32 bits;
+            const float value = samples.getSample (c, i);
+            std::memcpy (&bits, &value, sizeof (bits));
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16);
+}
+
+const char* const recordedDemoHashes = R"(
+44100 mono Clean DI Glue: 45c6973a9f4befe2
+44100 mono Warm Fingerstyle: 9f930617119713d1
+44100 mono Pick Attack: d504a3b41b2edfc4
+44100 mono Slap Pop: 71c05a43e56a302e
+44100 mono Hard Rock Grit: ac1b8e5df99e1b7b
+44100 mono Hard Rock Roar: 193c8666df99d41d
+44100 mono Moderno Growl: 8db1622779ec31d3
+44100 mono Moderno Fuzz Wall: aaf4ac46fce19980
+44100 mono Parallel Smash: 2adf78e6ce336999
+44100 mono Dub Low End: 9563e65c834b5293
+44100 stereo Clean DI Glue: 7336bdfec225b23f
+44100 stereo Warm Fingerstyle: 66600f9c4f7cbe0f
+44100 stereo Pick Attack: 52849c5c0d8ddfa7
+44100 stereo Slap Pop: a01af37e0cdd8dc4
+44100 stereo Hard Rock Grit: ebf37ec6061939e4
+44100 stereo Hard Rock Roar: 10922609d8d4d397
+44100 stereo Moderno Growl: 4652682ab5858885
+44100 stereo Moderno Fuzz Wall: 324b99dcff1fc4f4
+44100 stereo Parallel Smash: 9a745e186d3b7790
+44100 stereo Dub Low End: f9b2fb270d77c732
+48000 mono Clean DI Glue: 81eb4c6a3c8758b6
+48000 mono Warm Fingerstyle: 609484a684e54ddf
+48000 mono Pick Attack: 139832976e2a6d5f
+48000 mono Slap Pop: 2c19a770b8fd662a
+48000 mono Hard Rock Grit: 4055ff0128a611c2
+48000 mono Hard Rock Roar: a485a1b49133a3a8
+48000 mono Moderno Growl: 222edc4aae5e6365
+48000 mono Moderno Fuzz Wall: a82589fbbb8a75dd
+48000 mono Parallel Smash: 1884e252bab60da7
+48000 mono Dub Low End: 7471ddb79d5ee24f
+48000 stereo Clean DI Glue: c930bf86fe7d10d0
+48000 stereo Warm Fingerstyle: 746e844801213705
+48000 stereo Pick Attack: 0cc73bad44eb40b8
+48000 stereo Slap Pop: 6daadf84f8b1476e
+48000 stereo Hard Rock Grit: ac647928d9b2816c
+48000 stereo Hard Rock Roar: a5e054f37eacc107
+48000 stereo Moderno Growl: 20246a54306d1938
+48000 stereo Moderno Fuzz Wall: 8858409a972a661f
+48000 stereo Parallel Smash: c3486c5910ea12b0
+48000 stereo Dub Low End: 2615f86265237958
+96000 mono Clean DI Glue: 38987182888bb98a
+96000 mono Warm Fingerstyle: b05fa8140e6af81e
+96000 mono Pick Attack: 3d85411a967596c9
+96000 mono Slap Pop: e71a8f397e2b5a85
+96000 mono Hard Rock Grit: a4beb9c525c31acd
+96000 mono Hard Rock Roar: eab64e3baa02dbe9
+96000 mono Moderno Growl: 81af183050665f9d
+96000 mono Moderno Fuzz Wall: 1bc3ce4b679678ba
+96000 mono Parallel Smash: 12bc51cd4fdf088f
+96000 mono Dub Low End: d2b6e1ada3b6d73a
+96000 stereo Clean DI Glue: 66b372dff810e287
+96000 stereo Warm Fingerstyle: b1525a152d201f0b
+96000 stereo Pick Attack: 2c98f0f10be94952
+96000 stereo Slap Pop: 80b5836869523e34
+96000 stereo Hard Rock Grit: 29f406403f723cfb
+96000 stereo Hard Rock Roar: 7520fe715a16c1ac
+96000 stereo Moderno Growl: 440aa0796adf2772
+96000 stereo Moderno Fuzz Wall: 5776a5e77c3e0985
+96000 stereo Parallel Smash: 9757f758f0dbdabd
+96000 stereo Dub Low End: c711af2455f358e4
+)";
+} // namespace
+
+TEST (RenderTool, TheDemoThroughEveryPresetSoundsBitForBitAsRecorded)
+{
+    Scratch scratch;
+    juce::String table = "\n";
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto demo = synthesiseDemoBassLine (sampleRate);
+        const std::vector<float> mono (demo.getReadPointer (0), demo.getReadPointer (0) + demo.getNumSamples());
+        auto quieter = mono;
+        for (auto& x : quieter)
+            x *= 0.8f;
+
+        for (const auto& [name, input] : { std::pair { "mono", channelsOf ({ mono }) }, std::pair { "stereo", channelsOf ({ mono, quieter }) } })
+        {
+            const auto in = scratch.file ("demo.wav"), out = scratch.file ("out.wav");
+            writeClip (in, input, sampleRate, juce::WavAudioFormat());
+            for (const auto& preset : tavone::presets::factoryPresets)
+            {
+                const auto run = scratch.run ({ in.getFullPathName(), "-o", out.getFullPathName(), "--float", "--preset", preset.name });
+                ASSERT_EQ (run.exitCode, 0) << run.err;
+                table << juce::String (sampleRate, 0) << " " << name << " " << preset.name << ": " << samplesHash (readClip (out).samples) << "\n";
+            }
+        }
+    }
+    EXPECT_EQ (table, juce::String (recordedDemoHashes));
 }
