@@ -6,19 +6,38 @@
 
 using namespace tavone::dsp;
 
-TEST (DspMath, DecibelConversionsFloorAtMinus100)
+TEST (DspMath, DecibelConversionsMeetKnownFiguresAndFloorAtMinus100)
 {
+    const std::pair<float, float> gainsAndDecibels[] { { 1.0f, 0.0f }, { 10.0f, 20.0f }, { 0.1f, -20.0f }, { 0.5f, -6.0206f },
+                                                       { 2.0f, 6.0206f }, { 0.001f, -60.0f } };
+    for (const auto& [gain, db] : gainsAndDecibels)
+    {
+        EXPECT_NEAR (decibelsToGain (db), gain, gain * 1.0e-5f) << db << " dB";
+        EXPECT_NEAR (gainToDecibels (gain), db, 1.0e-4f) << gain;
+    }
     EXPECT_EQ (decibelsToGain (-100.0f), 0.0f);
     EXPECT_EQ (decibelsToGain (-120.0f), 0.0f);
-    EXPECT_FLOAT_EQ (decibelsToGain (-6.0f), std::pow (10.0f, -0.3f));
     EXPECT_EQ (gainToDecibels (0.0f), -100.0f);
     EXPECT_EQ (gainToDecibels (1.0e-7f), -100.0f);
-    EXPECT_FLOAT_EQ (gainToDecibels (0.5f), 20.0f * std::log10 (0.5f));
 }
 
-TEST (DspMath, OnePoleCoefficientCoversOneTimeConstant)
+// A smoother built on the coefficient covers 1 - 1/e of a step in one time constant: after round(t x fs)
+// samples, give or take one.
+TEST (DspMath, AOnePoleSmootherCoversOneTimeConstantOfAStep)
 {
-    EXPECT_FLOAT_EQ (onePoleCoefficient (0.1f, 44100.0f), 1.0f - std::exp (-1.0f / 4410.0f));
+    const std::pair<float, float> cases[] { { 0.1f, 44100.0f }, { 0.01f, 48000.0f }, { 0.5f, 8000.0f }, { 0.002f, 384000.0f } };
+    for (const auto& [seconds, rate] : cases)
+    {
+        const float coefficient = onePoleCoefficient (seconds, rate);
+        float y = 0.0f;
+        int samples = 0;
+        while (y < 1.0f - std::exp (-1.0f) && samples < 10000000)
+        {
+            y += (1.0f - y) * coefficient;
+            ++samples;
+        }
+        EXPECT_NEAR (samples, std::round (seconds * rate), 1.0) << seconds << " s at " << rate << " Hz";
+    }
 }
 
 // The bitwise choice returns exactly the chosen value, whatever it holds: signed zeros, infinities, NaN payloads.

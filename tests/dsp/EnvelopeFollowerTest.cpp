@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,32 +18,46 @@ TEST (EnvelopeFollower, ReadsTheFloorWhenSilent)
     EXPECT_EQ (follower.levelDb(), -100.0f);
 }
 
-TEST (EnvelopeFollower, CoefficientsComeFromTheTimeConstants)
+// On a step up the mean square covers 1 - 1/e of it in the attack time; on a step down it falls to 1/e of
+// where it was in the release time: round(t x fs) samples, give or take one, or 0.2 % over long times, where
+// single-precision rounding adds up over tens of thousands of steps.
+TEST (EnvelopeFollower, AttackAndReleaseTimesMeasuredOnSteps)
 {
-    EnvelopeFollower follower;
-    follower.prepare (44100.0, 10.0f, 500.0f);
-    EXPECT_FLOAT_EQ (follower.attackCoeff, 1.0f - std::exp (-1.0f / (0.01f * 44100.0f)));
-    EXPECT_FLOAT_EQ (follower.releaseCoeff, 1.0f - std::exp (-1.0f / (0.5f * 44100.0f)));
-}
+    struct Case
+    {
+        double rate;
+        float attackMs, releaseMs;
+    };
+    for (const auto& c : { Case { 44100.0, 10.0f, 500.0f }, Case { 48000.0, 10.0f, 100.0f }, Case { 96000.0, 500.0f, 500.0f } })
+    {
+        EnvelopeFollower follower;
+        follower.prepare (c.rate, c.attackMs, c.releaseMs);
+        const auto samplesUntil = [&follower] (float input, auto reached)
+        {
+            int samples = 0;
+            while (! reached (follower.meanSquare) && samples < 10000000)
+            {
+                follower.process (input);
+                ++samples;
+            }
+            return samples;
+        };
 
-TEST (EnvelopeFollower, RisesWithAttackAndFallsWithRelease)
-{
-    EnvelopeFollower follower;
-    follower.prepare (48000.0, 10.0f, 100.0f);
+        const auto tolerance = [] (double samples) { return std::max (1.0, 0.002 * samples); };
+        const float step = 0.25f;
+        const int rise = samplesUntil (step, [&] (float m) { return m >= step * (1.0f - std::exp (-1.0f)); });
+        const double attackSamples = std::round (c.attackMs * 0.001 * c.rate);
+        EXPECT_NEAR (rise, attackSamples, tolerance (attackSamples)) << c.rate << " Hz";
 
-    // 10 ms of a constant input covers 1 - 1/e of the step.
-    for (int i = 0; i < 480; ++i)
-        follower.process (0.25f);
-    EXPECT_NEAR (follower.meanSquare, 0.25f * (1.0f - std::exp (-1.0f)), 1.0e-3f);
-
-    for (int i = 0; i < 48000; ++i)
-        follower.process (0.25f);
-    EXPECT_NEAR (follower.levelDb(), 10.0f * std::log10 (0.25f), 1.0e-3f);
-
-    const float before = follower.meanSquare;
-    for (int i = 0; i < 4800; ++i)
-        follower.process (0.0f);
-    EXPECT_NEAR (follower.meanSquare, before * std::exp (-1.0f), 1.0e-3f);
+        // Settled after ten attack times; single precision leaves a slow follower a few thousandths of a dB short.
+        for (int i = 0; i < 10 * static_cast<int> (attackSamples); ++i)
+            follower.process (step);
+        EXPECT_NEAR (follower.levelDb(), 10.0f * std::log10 (step), 0.01f);
+        const float top = follower.meanSquare;
+        const int fall = samplesUntil (0.0f, [&] (float m) { return m <= top * std::exp (-1.0f); });
+        const double releaseSamples = std::round (c.releaseMs * 0.001 * c.rate);
+        EXPECT_NEAR (fall, releaseSamples, tolerance (releaseSamples)) << c.rate << " Hz";
+    }
 }
 
 TEST (EnvelopeFollower, LevelNeverFallsAsTheMeanSquareRises)

@@ -22,15 +22,43 @@ juce::AudioBuffer<float> constant (int channels, int samples, float left, float 
 }
 } // namespace
 
-TEST (RmsClipFollower, PreparesItsTimeConstantsAndHold)
+TEST (RmsClipFollower, StartsSilentWithItsHoldPrepared)
 {
     RmsClipFollower meter;
     meter.prepare (44100.0);
     EXPECT_EQ (meter.clipHoldSamples, 66150);
-    EXPECT_FLOAT_EQ (meter.attackCoeff, 1.0f - std::exp (-1.0f / (0.05f * 44100.0f)));
-    EXPECT_FLOAT_EQ (meter.releaseCoeff, 1.0f - std::exp (-1.0f / (0.15f * 44100.0f)));
     EXPECT_EQ (meter.levelDb.load(), -100.0f);
     EXPECT_FALSE (meter.clipping.load());
+}
+
+// The meter's mean square covers 1 - 1/e of a step up in 50 ms and falls to 1/e of it in 150 ms: its reading
+// passes the level of those points after round(t x fs) samples, give or take one, one sample a call.
+TEST (RmsClipFollower, RiseAndFallTimesMeasuredOnSteps)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        RmsClipFollower meter;
+        meter.prepare (rate);
+        const auto samplesUntil = [&meter] (float input, auto reached)
+        {
+            int samples = 0;
+            while (! reached (meter.levelDb.load()) && samples < 10000000)
+            {
+                meter.process (constant (1, 1, input));
+                ++samples;
+            }
+            return samples;
+        };
+
+        const float amplitude = 0.5f;   // a mean square of 0.25
+        const float risenDb = 10.0f * std::log10 (0.25f * (1.0f - std::exp (-1.0f)));
+        EXPECT_NEAR (samplesUntil (amplitude, [&] (float db) { return db >= risenDb; }), std::round (0.05 * rate), 1.0) << rate;
+
+        samplesUntil (amplitude, [] (float db) { return db >= 10.0f * std::log10 (0.25f) - 1.0e-4f; });
+        const float topDb = meter.levelDb.load();
+        EXPECT_NEAR (samplesUntil (0.0f, [&] (float db) { return db <= topDb - 10.0f * std::log10 (std::exp (1.0f)); }),
+                     std::round (0.15 * rate), 1.0) << rate;
+    }
 }
 
 TEST (RmsClipFollower, AveragesTheSquaresOfTheChannelsPresent)
