@@ -1,10 +1,14 @@
 // Cost of the signal chain per sample, stereo at 48 kHz in 256-sample blocks, for the settings musicians use
 // most, against the two 4x oversamplers alone: the chain's own overhead shows as the ratio "vs_oversamplers".
+// While controls move, what decides dropouts is the worst block: the automation cases also report the 99th
+// percentile of the block times against the oversamplers' mean ("p99_vs_oversamplers").
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 
 namespace
@@ -14,6 +18,66 @@ constexpr int blockSize = 256;
 constexpr int warmUpBlocks = static_cast<int> (3.0 * sampleRate / blockSize);   // past both 2 s idle rules
 
 using Settings = std::vector<std::pair<const char*, float>>;
+
+// How the controls move while the chain runs: not at all; once a block, as a host sends automation at block
+// boundaries; or every sample, as a host that splits its blocks at each point of a ramp (the worst case: the
+// chain then runs one sample at a time and every smoother and band follows the ramp). Steady controls in
+// one-sample blocks tell the cost of the calls themselves from the cost of the moving controls.
+enum class Automation
+{
+    none,
+    everyBlock,
+    everySample,
+    noneInOneSampleBlocks
+};
+
+// The automated controls, each swept over its range by a slow sine of its own (about two seconds a cycle).
+struct AutomatedControl
+{
+    const char* id;
+    float low, high;
+};
+constexpr AutomatedControl automatedControls[] { { "LOW", -10.0f, 10.0f }, { "PRESENCIA", -10.0f, 10.0f }, { "MID", -10.0f, 10.0f },
+                                                  { "HIGH", -10.0f, 10.0f }, { "PCOMP_MIX", 0.0f, 10.0f } };
+constexpr double automationCycleSeconds = 2.0;
+
+// Sets every automated control to where its sweep is at sample `position`, as a host's wrapper does on the audio
+// thread: the value, then the parameter's listeners.
+void moveControls (TavoneBassAudioProcessor& processor, juce::int64 position)
+{
+    for (size_t c = 0; c < std::size (automatedControls); ++c)
+    {
+        const auto& control = automatedControls[c];
+        const double phase = static_cast<double> (position) / (automationCycleSeconds * sampleRate) + 0.2 * static_cast<double> (c);
+        const auto value = control.low + (control.high - control.low) * 0.5f * (1.0f + static_cast<float> (std::sin (2.0 * 3.14159265358979 * phase)));
+        auto* parameter = processor.parameters.getParameter (control.id);
+        const float normalised = parameter->convertTo0to1 (value);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+// Runs one block through the chain, moving the controls as `automation` says.
+void processMoving (TavoneBassAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                    Automation automation, juce::int64& position)
+{
+    if (automation == Automation::everySample || automation == Automation::noneInOneSampleBlocks)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            if (automation == Automation::everySample)
+                moveControls (processor, position);
+            ++position;
+            juce::AudioBuffer<float> oneSample (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), i, 1);
+            processor.processBlock (oneSample, midi);
+        }
+        return;
+    }
+    if (automation == Automation::everyBlock)
+        moveControls (processor, position);
+    position += buffer.getNumSamples();
+    processor.processBlock (buffer, midi);
+}
 
 juce::AudioBuffer<float> bassLikeBlock()
 {
@@ -60,7 +124,7 @@ void report (benchmark::State& state)
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void chain (benchmark::State& state, const Settings& settings)
+void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none)
 {
     TavoneBassAudioProcessor processor;
     for (auto [id, value] : settings)
@@ -73,10 +137,11 @@ void chain (benchmark::State& state, const Settings& settings)
     const auto source = bassLikeBlock();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    juce::int64 position = 0;
     for (int i = 0; i < warmUpBlocks; ++i)
     {
         buffer.makeCopyOf (source, true);
-        processor.processBlock (buffer, midi);
+        processMoving (processor, buffer, midi, automation, position);
     }
 
     // The oversamplers alone run on the same block right after the chain in every iteration, so both see the same
@@ -84,6 +149,8 @@ void chain (benchmark::State& state, const Settings& settings)
     OversamplersAlone oversamplers;
     juce::AudioBuffer<float> reference (2, blockSize);
     double chainNanoseconds = 0.0, oversamplerNanoseconds = 0.0;
+    std::vector<double> blockNanoseconds;
+    blockNanoseconds.reserve (1 << 20);
     using Clock = std::chrono::steady_clock;
 
     for (auto _ : state)
@@ -92,7 +159,7 @@ void chain (benchmark::State& state, const Settings& settings)
         reference.makeCopyOf (source, true);
 
         const auto start = Clock::now();
-        processor.processBlock (buffer, midi);
+        processMoving (processor, buffer, midi, automation, position);
         const auto chainEnd = Clock::now();
         oversamplers.process (reference);
         const auto oversamplersEnd = Clock::now();
@@ -102,11 +169,20 @@ void chain (benchmark::State& state, const Settings& settings)
         const std::chrono::duration<double, std::nano> chainTime = chainEnd - start, oversamplerTime = oversamplersEnd - chainEnd;
         chainNanoseconds += chainTime.count();
         oversamplerNanoseconds += oversamplerTime.count();
+        if (blockNanoseconds.size() < blockNanoseconds.capacity())
+            blockNanoseconds.push_back (chainTime.count());
         state.SetIterationTime (chainTime.count() * 1.0e-9);
     }
 
     report (state);
     state.counters["vs_oversamplers"] = chainNanoseconds / oversamplerNanoseconds;
+    if (automation != Automation::none && ! blockNanoseconds.empty())
+    {
+        const auto p99 = blockNanoseconds.begin() + static_cast<std::ptrdiff_t> (0.99 * static_cast<double> (blockNanoseconds.size() - 1));
+        std::nth_element (blockNanoseconds.begin(), p99, blockNanoseconds.end());
+        const double oversamplerMean = oversamplerNanoseconds / static_cast<double> (state.iterations());
+        state.counters["p99_vs_oversamplers"] = *p99 / oversamplerMean;
+    }
 }
 
 void oversamplersAlone (benchmark::State& state)
@@ -131,6 +207,9 @@ BENCHMARK (oversamplersAlone);
 BENCHMARK_CAPTURE (chain, all_defaults, Settings {})->UseManualTime();
 BENCHMARK_CAPTURE (chain, everything_active, everythingActive)->UseManualTime();
 BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } })->UseManualTime();
+BENCHMARK_CAPTURE (chain, automation_every_block, everythingActive, Automation::everyBlock)->UseManualTime();
+BENCHMARK_CAPTURE (chain, automation_every_sample, everythingActive, Automation::everySample)->UseManualTime();
+BENCHMARK_CAPTURE (chain, steady_in_one_sample_blocks, everythingActive, Automation::noneInOneSampleBlocks)->UseManualTime();
 // Bypass takes so little time that reaching the minimum measured time would take minutes of oversampler
 // references: a fixed count of blocks (about 2 s of work) measures it well enough.
 BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTime()->Iterations (20000);
