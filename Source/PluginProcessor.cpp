@@ -17,11 +17,9 @@ using tavone::dsp::SvfEqBand;
 const juce::String pluginName { "WYV Tavone Bass" };
 
 // ---- parameters ---------------------------------------------------------------------------------------------
-constexpr float knobInterval = 0.1f;
 // Every parameter rests at 0: knobs centred or at zero, the first voicing, switches off.
 constexpr float parameterDefault = 0.0f;
-constexpr float bipolarKnobMin = -10.0f, bipolarKnobMax = 10.0f;
-constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
+using namespace ParamRanges;
 const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
 constexpr int modernoVoicing = 1;
 
@@ -87,7 +85,6 @@ constexpr size_t oversamplingStages = 2;   // two 2x stages: 4x
 constexpr float lowBoostCutoffHz = 150.0f;
 
 // ---- gain staging -------------------------------------------------------------------------------------------
-constexpr float switchOnAbove = 0.5f;
 constexpr float inputDbPerUnit = 1.2f;
 constexpr float outputDbPerUnit = 1.2f;
 constexpr float outputOffsetDb = -2.0f;
@@ -206,39 +203,54 @@ constexpr float toneDbPerUnit = 1.5f;
 constexpr float midHz = 300.0f, highHz = 900.0f, midHighQ = 1.0f;
 constexpr float lowBoostThresholdDb = -21.0f, lowBoostRatio = 4.0f, lowBoostAttack = 0.03f,
                 lowBoostRelease = 0.15f, lowBoostKneeDb = 3.0f;
+// A cut goes down to this at the knob's bottom; LOW's parallel boost runs from the first to the second figure
+// over the knob's upper half; PRESENCIA's boost is pulled back on transients by at most the floor, from the
+// knob's first step, up to floor + range at the top.
+constexpr float toneMaxCutDb = 15.0f;
+constexpr float lowBoostLeastDb = 1.0f, lowBoostMostDb = 15.0f;
+constexpr float presenceReductionFloorDb = 3.0f, presenceReductionRangeDb = 6.0f, presenceReductionFromKnob = 0.1f;
 
 float toneCutDb (float v) noexcept
 {
     if (v > 0.0f)
         return 0.0f;
-    if (v < -10.0f)
-        return -15.0f;
-    return (v + 10.0f) * 15.0f / 10.0f - 15.0f;
+    if (v < bipolarKnobMin)
+        return -toneMaxCutDb;
+    return (v - bipolarKnobMin) * toneMaxCutDb / bipolarKnobMax - toneMaxCutDb;
 }
 
 float lowBoostDb (float v) noexcept
 {
     if (v < 0.0f)
-        return 1.0f;
-    if (v > 10.0f)
-        return 15.0f;
-    return v * 14.0f / 10.0f + 1.0f;
+        return lowBoostLeastDb;
+    if (v > bipolarKnobMax)
+        return lowBoostMostDb;
+    return v * (lowBoostMostDb - lowBoostLeastDb) / bipolarKnobMax + lowBoostLeastDb;
+}
+
+// How much of the LOW boost joins the signal: none at 0 and below, all of it at the top.
+float lowBoostLevel (float v) noexcept
+{
+    return v > 0.0f ? v / bipolarKnobMax : 0.0f;
 }
 
 float presenceBoostDb (float v) noexcept
 {
-    return toneDbPerUnit * std::min (v, 10.0f);
+    return toneDbPerUnit * std::min (v, bipolarKnobMax);
 }
 
 float presenceMaxReductionDb (float v) noexcept
 {
-    if (v < 0.1f)
-        return 3.0f;
-    return (std::min (v, 10.0f) - 0.1f) * 6.0f / 9.9f + 3.0f;
+    if (v < presenceReductionFromKnob)
+        return presenceReductionFloorDb;
+    return (std::min (v, bipolarKnobMax) - presenceReductionFromKnob) * presenceReductionRangeDb
+               / (bipolarKnobMax - presenceReductionFromKnob)
+           + presenceReductionFloorDb;
 }
 
 // ---- parallel compressor ------------------------------------------------------------------------------------
-constexpr float pcompOnFrom = 0.05f;
+// The compressor is in from the knob's first half step; its threshold and makeup move from the first step on.
+constexpr float pcompOnFrom = 0.05f, pcompAmountFromKnob = 0.1f;
 constexpr float pcompRestThresholdDb = -14.0f, pcompThresholdRangeDb = 10.0f, pcompMaxMakeupDb = 9.0f;
 constexpr float pcompRatio = 6.0f, pcompAttack = 0.01f, pcompRelease = 0.05f, pcompKneeDb = 3.0f;
 
@@ -250,7 +262,7 @@ struct ParallelCompression
 
 ParallelCompression parallelCompressionFor (float knob) noexcept
 {
-    const float amount = juce::jlimit (0.0f, 1.0f, (knob - 0.1f) / 9.9f);
+    const float amount = juce::jlimit (0.0f, 1.0f, (knob - pcompAmountFromKnob) / (unipolarKnobMax - pcompAmountFromKnob));
     return { knob >= pcompOnFrom ? 1.0f : 0.0f, pcompRestThresholdDb - pcompThresholdRangeDb * amount, pcompMaxMakeupDb * amount };
 }
 
@@ -939,7 +951,7 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
 
         compressorGain[i] = std::max (std::fabs (y0), std::fabs (y1));
         boostGain[i] = mappingCache.lowBoostGain;
-        level[i] = v > 0.0f ? v / 10.0f : 0.0f;
+        level[i] = lowBoostLevel (v);
     });
 
     lowBoostCompressor.computeGains (compressorGain, compressorGain, numSamples);

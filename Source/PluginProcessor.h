@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FixedDelay.h"
 #include "dsp/LookaheadPeakLimiter.h"
@@ -16,23 +17,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-// Parameter IDs, in the host's order. They are also the keys of the saved state and of the editor's controls.
-namespace ParamIDs
-{
-inline constexpr const char* inGain = "IN_GAIN";
-inline constexpr const char* outGain = "OUT_GAIN";
-inline constexpr const char* low = "LOW";
-inline constexpr const char* presencia = "PRESENCIA";
-inline constexpr const char* mid = "MID";
-inline constexpr const char* high = "HIGH";
-inline constexpr const char* satType = "SAT_TYPE";
-inline constexpr const char* satDrive = "SAT_DRIVE";
-inline constexpr const char* satMix = "SAT_MIX";
-inline constexpr const char* satSolo = "SAT_SOLO";
-inline constexpr const char* pcompMix = "PCOMP_MIX";
-inline constexpr const char* bypass = "BYPASS";
-} // namespace ParamIDs
 
 class TavoneBassAudioProcessor final : public juce::AudioProcessor
 {

@@ -32,8 +32,6 @@ constexpr float glowRadiusToRegionWidth = 0.425f;
 constexpr float glowRepaintHalfWidth = 1.9f;
 constexpr float glowRepaintHalfHeight = 1.4f;
 constexpr float glowPhaseStep = 0.06f;
-constexpr float gainKnobMinimum = -10.0f;
-constexpr float gainKnobSpan = 20.0f;
 constexpr float glowSmoothing = 0.14f;
 constexpr float flickerDepth1 = 0.015f, flickerRate1 = 2.0f;
 constexpr float flickerDepth2 = 0.008f, flickerRate2 = 5.3f;
@@ -281,13 +279,14 @@ void WyvCanvas::timerCallback()
     outputLedMeter.levelDb = processor.outputMeter.levelDb.load (std::memory_order_relaxed);
     outputLedMeter.clipping = processor.outputMeter.clipping.load (std::memory_order_relaxed);
 
-    const float target = juce::jlimit (0.0f, 1.0f, (plainValue (processor, ParamIDs::inGain) - gainKnobMinimum) / gainKnobSpan);
+    const float target = juce::jlimit (0.0f, 1.0f, (plainValue (processor, ParamIDs::inGain) - ParamRanges::bipolarKnobMin)
+                                                       / (ParamRanges::bipolarKnobMax - ParamRanges::bipolarKnobMin));
     glowPhase += glowPhaseStep;
     const float flicker = 1.0f + flickerDepth1 * std::sin (flickerRate1 * glowPhase) + flickerDepth2 * std::sin (flickerRate2 * glowPhase);
     glowLevel += (target - glowLevel) * glowSmoothing;
     glowIntensity = juce::jlimit (0.0f, 1.0f, glowLevel * flicker);
 
-    bypassLed.bypassed = plainValue (processor, ParamIDs::bypass) > 0.5f;
+    bypassLed.bypassed = plainValue (processor, ParamIDs::bypass) > ParamRanges::switchOnAbove;
     inputLedMeter.updateBrightness();
     outputLedMeter.updateBrightness();
     advanceBypassLed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../../Source/Parameters.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -19,8 +21,9 @@ struct FactoryPreset
     std::array<float, 12> values;
 };
 
-inline constexpr std::array<const char*, 12> parameterOrder { "IN_GAIN", "OUT_GAIN", "LOW", "PRESENCIA", "MID", "HIGH", "SAT_TYPE",
-                                                              "SAT_DRIVE", "SAT_MIX", "SAT_SOLO", "PCOMP_MIX", "BYPASS" };
+inline constexpr std::array<const char*, 12> parameterOrder { ParamIDs::inGain, ParamIDs::outGain, ParamIDs::low, ParamIDs::presencia,
+                                                              ParamIDs::mid, ParamIDs::high, ParamIDs::satType, ParamIDs::satDrive,
+                                                              ParamIDs::satMix, ParamIDs::satSolo, ParamIDs::pcompMix, ParamIDs::bypass };
 
 // clang-format off
 inline constexpr FactoryPreset factoryPresets[] {
