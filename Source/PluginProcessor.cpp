@@ -98,7 +98,6 @@ constexpr float fixedLowBellHz = 60.0f, fixedLowBellDb = 1.5f, fixedLowBellQ = 0
 constexpr float fixedUpperBellHz = 3320.0f, fixedUpperBellDb = -0.7f, fixedUpperBellQ = 1.0f;
 
 // ---- saturation path ----------------------------------------------------------------------------------------
-constexpr double idleSecondsBeforeSkip = 2.0;
 const float satEntryGain = std::pow (10.0f, 0.3f);      // +6 dB
 constexpr float satDriveDbPerUnit = 24.0f / 10.0f;
 constexpr float satMixPerUnit = 1.0f / 10.0f;
@@ -551,7 +550,8 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 // state, every control already at its parameter's value (nothing fades in), designs kept. Allocates nothing.
 void TavoneBassAudioProcessor::reset()
 {
-    satIdleSeconds = pcompIdleSeconds = 0.0;
+    satIdle = {};
+    pcompIdle = {};
 
     const std::pair<juce::dsp::Gain<float>*, float> gains[] { { &inputGain, inputGainFor (plainValueOf (inGainParam)) },
                                                               { &outputGain, outputGainFor (plainValueOf (outGainParam)) },
@@ -786,16 +786,8 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
 // gains, through the voicing's pre-gain and high-pass. Returns whether the path runs in this chunk.
 bool TavoneBassAudioProcessor::startSaturationPath (const SaturationControls& controls)
 {
-    if (controls.solo || controls.mix > 0.0f)
-    {
-        satIdleSeconds = 0.0;
-    }
-    else
-    {
-        satIdleSeconds += cleanBuffer.getNumSamples() / currentSampleRate;
-        if (satIdleSeconds > idleSecondsBeforeSkip)
-            return false;
-    }
+    if (satIdle.skips (controls.solo || controls.mix > 0.0f, cleanBuffer.getNumSamples() / currentSampleRate))
+        return false;
 
     const auto& voicing = voicingFor (controls.moderno);
     satBuffer.makeCopyOf (cleanBuffer, true);
@@ -1105,21 +1097,13 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     const auto target = parallelCompressionFor (plainValueOf (pcompMixParam));
     const bool on = target.active > 0.0f;
 
-    if (on)
+    if (pcompIdle.skips (on, buffer.getNumSamples() / currentSampleRate))
     {
-        pcompIdleSeconds = 0.0;
-    }
-    else
-    {
-        pcompIdleSeconds += buffer.getNumSamples() / currentSampleRate;
-        if (pcompIdleSeconds > idleSecondsBeforeSkip)
-        {
-            parallelCompressor.envelopeDb = 0.0f;
-            pcompActive.setCurrentAndTargetValue (0.0f);
-            pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
-            pcompMakeupDb.setCurrentAndTargetValue (0.0f);
-            return;
-        }
+        parallelCompressor.envelopeDb = 0.0f;
+        pcompActive.setCurrentAndTargetValue (0.0f);
+        pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
+        pcompMakeupDb.setCurrentAndTargetValue (0.0f);
+        return;
     }
 
     const int numChannels = std::min (buffer.getNumChannels(), 2);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -118,8 +119,27 @@ private:
     std::unique_ptr<Oversampler> satOversampler;
     juce::dsp::Gain<float> satDriveGain;
     juce::dsp::Gain<float> satMixGain;
-    double satIdleSeconds = 0.0;
-    double pcompIdleSeconds = 0.0;
+    // A path with nothing to do (saturation mixed out, compressor off) keeps running for two seconds, so that its
+    // filters' and envelopes' tails die away, and then stops until it is needed again.
+    struct IdleRule
+    {
+        static constexpr double secondsBeforeSkip = 2.0;
+        double idleSeconds = 0.0;
+
+        // Counts a chunk of `seconds`; whether the path may skip it.
+        bool skips (bool needed, double seconds) noexcept
+        {
+            if (needed)
+            {
+                idleSeconds = 0.0;
+                return false;
+            }
+            idleSeconds += seconds;
+            return idleSeconds > secondsBeforeSkip;
+        }
+    };
+    IdleRule satIdle;
+    IdleRule pcompIdle;
     juce::AudioBuffer<float> satBuffer;
     juce::AudioBuffer<float> cleanBuffer;
     std::array<juce::dsp::IIR::Filter<float>, 2> satHighPass;
@@ -140,11 +160,12 @@ private:
     std::atomic<int> nonFiniteGuardTrips { 0 };
 
     // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
-    // mapping gave for the input beside it, so skipping the call leaves every sample as it was.
+    // mapping gave for the input beside it, so skipping the call leaves every sample as it was. The inputs start as
+    // NaN, which equals nothing, so the first sample always computes.
     struct
     {
-        float lowValue = 0.0f, lowBoostGain = 1.0f;
-        float makeupDb = 0.0f, makeupGain = 1.0f;
+        float lowValue = std::numeric_limits<float>::quiet_NaN(), lowBoostGain = 0.0f;
+        float makeupDb = std::numeric_limits<float>::quiet_NaN(), makeupGain = 0.0f;
     } mappingCache;
 
     // The LOW boost path's compressor gain, boost gain and level for each sample of the current chunk, sized in
