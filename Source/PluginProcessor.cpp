@@ -1030,7 +1030,7 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<flo
     }
 
     // The shelf's linear gains, starting from the gain the shelf holds: a steady gain takes no power at all.
-    float lastDb = presenceShelf[0].cachedGainDb, lastGain = presenceShelf[0].gain;
+    float lastDb = presenceShelf[0].gainDb(), lastGain = presenceShelf[0].gain;
     for (int i = 0; i < numSamples; ++i)
     {
         if (! tavone::dsp::sameValue (shelfDb[i], lastDb))
@@ -1056,11 +1056,10 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
     midSmoother.setTargetValue (plainValueOf (midParam));
     highSmoother.setTargetValue (plainValueOf (highParam));
 
-    // The shelf keeps its frequency and Q (designed once, with the gain it holds); every sample's gain comes from
-    // the detector.
+    // The shelf keeps its frequency and Q (designed once); every sample's gain comes from the detector.
     const float* shelfDb = presenceTrack.shelfDb.data();
     const float* shelfGain = presenceTrack.shelfGain.data();
-    if (presenceShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, presenceShelf[0].cachedGainDb, presenceQ))
+    if (presenceShelf[0].setShape (SvfEqBand::highShelf, presenceHz, presenceQ))
         presenceShelf[1].copyDesign (presenceShelf[0]);
 
     const auto follow = [this]
@@ -1078,8 +1077,8 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
 
     forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
-        presenceShelf[0].moveGain (shelfDb[i], shelfGain[i]);
-        presenceShelf[1].moveGain (shelfDb[i], shelfGain[i]);
+        presenceShelf[0].setGain (shelfDb[i], shelfGain[i]);
+        presenceShelf[1].setGain (shelfDb[i], shelfGain[i]);
 
         const float x0 = presenceShelf[0].processSample (left[i]) + boostLeft[i];
         left[i] = highBell[0].processSample (midBell[0].processSample (x0));

@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <limits>
+
 namespace tavone::dsp
 {
 // One channel of a topology-preserving state-variable EQ band: low shelf, bell or high shelf.
@@ -18,42 +20,44 @@ struct SvfEqBand
     float g = 0.0f;
     float r = 0.0f;
     float gain = 1.0f;
-    bool cacheValid = false;
-    int cachedMode = bell;
-    float cachedFreq = 0.0f;
-    float cachedGainDb = 0.0f;   // `gain` is always linearGain (cachedGainDb), from the start (0 dB, 1)
-    float cachedQ = 0.0f;
     float k = 0.0f;          // 2 r
     float hpScale = 1.0f;    // 1 / (1 + k g + g g)
+
+    // What the band is designed for. NaN equals nothing, so the first request after a preparation always designs.
+    int designedMode = -1;
+    float designedFreq = std::numeric_limits<float>::quiet_NaN();
+    float designedQ = std::numeric_limits<float>::quiet_NaN();
+    float designedGainDb = std::numeric_limits<float>::quiet_NaN();
 
     void prepare (float newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         s1 = s2 = 0.0f;
-        cacheValid = false;
+        designedMode = -1;
+        designedFreq = designedQ = designedGainDb = std::numeric_limits<float>::quiet_NaN();
     }
 
-    // Returns true when the design changed.
+    // The whole design. Returns true when it changed.
     bool setParameters (int newMode, float frequency, float gainDb, float q) noexcept
     {
-        const bool freqChanged = ! (cacheValid && sameValue (cachedFreq, frequency));
-        const bool gainChanged = ! (cacheValid && sameValue (cachedGainDb, gainDb));
-        const bool qChanged = ! (cacheValid && sameValue (cachedQ, q));
+        const bool shapeChanged = setShape (newMode, frequency, q);
+        const bool gainChanged = setGain (gainDb);
+        return shapeChanged || gainChanged;
+    }
 
-        if (cacheValid && cachedMode == newMode && ! freqChanged && ! gainChanged && ! qChanged)
+    // The mode, frequency and Q alone; the gain stays. Returns true when they changed. Each coefficient depends on
+    // one design value only, so a change of Q skips the tangent: the result is the same to the bit.
+    bool setShape (int newMode, float frequency, float q) noexcept
+    {
+        const bool freqChanged = ! sameValue (designedFreq, frequency);
+        const bool qChanged = ! sameValue (designedQ, q);
+
+        if (designedMode == newMode && ! freqChanged && ! qChanged)
             return false;
 
-        cacheValid = true;
-        cachedMode = newMode;
-        cachedFreq = frequency;
-        cachedGainDb = gainDb;
-        cachedQ = q;
-        mode = newMode;
-
-        // Each coefficient depends on one design value only, so a ramping gain (the usual case while a
-        // knob moves) skips the tangent: the result is the same to the bit.
-        if (gainChanged)
-            gain = linearGain (gainDb);
+        designedMode = mode = newMode;
+        designedFreq = frequency;
+        designedQ = q;
 
         if (qChanged)
             r = 1.0f / (2.0f * q);
@@ -65,28 +69,35 @@ struct SvfEqBand
             g = warped * period / 2.0f;
         }
 
-        if (freqChanged || qChanged)
-        {
-            k = 2.0f * r;
-            hpScale = 1.0f / (1.0f + k * g + g * g);
-        }
-
+        k = 2.0f * r;
+        hpScale = 1.0f / (1.0f + k * g + g * g);
         return true;
     }
+
+    // The gain alone. Returns true when it changed.
+    bool setGain (float gainDb) noexcept
+    {
+        if (sameValue (designedGainDb, gainDb))
+            return false;
+        setGain (gainDb, linearGain (gainDb));
+        return true;
+    }
+
+    // The gain alone, with its linear value (from linearGain()) worked out by the caller: the same design. A band
+    // whose gain moves every sample can so run in a loop that calls no library function; such a call would make the
+    // compiler keep the filter's states in memory.
+    void setGain (float gainDb, float linear) noexcept
+    {
+        designedGainDb = gainDb;
+        gain = linear;
+    }
+
+    float gainDb() const noexcept { return designedGainDb; }
 
     // The linear gain of a design for `gainDb`.
     static float linearGain (float gainDb) noexcept
     {
         return std::pow (10.0f, gainDb / 20.0f);
-    }
-
-    // Moves only the gain of a designed band, to `gainDb` whose linear gain the caller has taken from linearGain():
-    // the same design as setParameters would give. A band whose gain moves every sample can so run in a loop that
-    // calls no library function; such a call would make the compiler keep the filter's states in memory.
-    void moveGain (float gainDb, float gainForDb) noexcept
-    {
-        cachedGainDb = gainDb;
-        gain = gainForDb;
     }
 
     // Takes another band's design (as if given the same four values) and keeps this band's own states: the

@@ -195,14 +195,38 @@ TEST (SvfEqBand, ACopiedDesignRunsBitForBitLikeItsOwnAndReportsChanges)
         ASSERT_EQ (copied.processSample (x), designed.processSample (x)) << i;
     }
 
-    EXPECT_FALSE (source.setParameters (SvfEqBand::highShelf, 300.0f, source.cachedGainDb, 0.7071f));
+    EXPECT_FALSE (source.setParameters (SvfEqBand::highShelf, 300.0f, source.gainDb(), 0.7071f));
+}
+
+// The shape (mode, frequency, Q) and the gain are designed apart: each keeps the other, and together they give
+// the whole design's bits. A fresh band designs on its first request, whatever it asks for.
+TEST (SvfEqBand, ShapeAndGainAreDesignedApart)
+{
+    EXPECT_TRUE (SvfEqBand {}.setParameters (SvfEqBand::bell, 1000.0f, 0.0f, 1.0f));
+
+    SvfEqBand whole, apart;
+    whole.prepare (48000.0f);
+    apart.prepare (48000.0f);
+    EXPECT_TRUE (apart.setShape (SvfEqBand::highShelf, 300.0f, 0.7071f));
+    EXPECT_FALSE (apart.setShape (SvfEqBand::highShelf, 300.0f, 0.7071f));
+    EXPECT_TRUE (apart.setGain (6.0f));
+    EXPECT_FALSE (apart.setGain (6.0f));
+    whole.setParameters (SvfEqBand::highShelf, 300.0f, 6.0f, 0.7071f);
+    for (int i = 0; i < 500; ++i)
+    {
+        const float x = std::sin (0.37f * static_cast<float> (i));
+        ASSERT_EQ (apart.processSample (x), whole.processSample (x)) << i;
+    }
+
+    EXPECT_TRUE (apart.setShape (SvfEqBand::highShelf, 400.0f, 0.7071f));
+    EXPECT_EQ (apart.gainDb(), 6.0f);
+    EXPECT_EQ (apart.gain, SvfEqBand::linearGain (6.0f));
 }
 
 TEST (SvfEqBand, AMovedGainRunsBitForBitLikeADesignAndKeepsTheCache)
 {
     // A band whose gain moves every sample may take the linear gain computed ahead; it must run exactly like one
-    // designed sample by sample, and its design cache must know the gain it holds, a fresh band's too.
-    EXPECT_EQ (SvfEqBand {}.gain, SvfEqBand::linearGain (SvfEqBand {}.cachedGainDb));
+    // designed sample by sample, and its design cache must know the gain it holds.
 
     SvfEqBand designed, moved;
     for (auto* band : { &designed, &moved })
@@ -216,15 +240,15 @@ TEST (SvfEqBand, AMovedGainRunsBitForBitLikeADesignAndKeepsTheCache)
         // Steps of 0.1 dB repeat values, so the designed band also meets its cache.
         const float db = std::round (90.0f - 60.0f * std::sin (0.01f * static_cast<float> (i))) / 10.0f;
         designed.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
-        moved.moveGain (db, SvfEqBand::linearGain (db));
+        moved.setGain (db, SvfEqBand::linearGain (db));
 
         const float x = std::sin (0.37f * static_cast<float> (i));
         ASSERT_EQ (moved.processSample (x), designed.processSample (x)) << i;
     }
 
-    EXPECT_FALSE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.cachedGainDb, 0.7071f));
-    EXPECT_TRUE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.cachedGainDb + 0.5f, 0.7071f));
-    EXPECT_EQ (moved.gain, std::pow (10.0f, (designed.cachedGainDb + 0.5f) / 20.0f));
+    EXPECT_FALSE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.gainDb(), 0.7071f));
+    EXPECT_TRUE (moved.setParameters (SvfEqBand::highShelf, 300.0f, designed.gainDb() + 0.5f, 0.7071f));
+    EXPECT_EQ (moved.gain, std::pow (10.0f, (designed.gainDb() + 0.5f) / 20.0f));
 }
 
 // A band asked for above 0.45 of the sample rate (a 5 kHz shelf at 8 kHz) is designed at 0.45 of the rate:
