@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <limits>
+
 namespace tavone::dsp
 {
 // One channel of a direct-form-I biquad with the audio-EQ-cookbook low shelf. A default biquad passes its
@@ -20,27 +22,26 @@ struct RbjBiquad
     float x2 = 0.0f;
     float y1 = 0.0f;
     float y2 = 0.0f;
-    bool cacheValid = false;
-    int cachedMode = lowShelf;
-    float cachedFreq = 0.0f;
-    float cachedGainDb = 0.0f;
-    float cachedQ = 0.0f;
+    // What the biquad is designed for. NaN equals nothing, so the first request after a preparation always designs.
+    int cachedMode = -1;
+    float cachedFreq = std::numeric_limits<float>::quiet_NaN();
+    float cachedGainDb = std::numeric_limits<float>::quiet_NaN();
+    float cachedQ = std::numeric_limits<float>::quiet_NaN();
 
     void prepare (float newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         x1 = x2 = y1 = y2 = 0.0f;
-        cacheValid = false;
+        cachedMode = -1;
+        cachedFreq = cachedGainDb = cachedQ = std::numeric_limits<float>::quiet_NaN();
     }
 
     // `slope` is the cookbook shelf slope S.
     void setParameters (int mode, float frequency, float gainDb, float slope) noexcept
     {
-        if (cacheValid && cachedMode == mode && sameValue (cachedFreq, frequency)
-            && sameValue (cachedGainDb, gainDb) && sameValue (cachedQ, slope))
+        if (cachedMode == mode && sameValue (cachedFreq, frequency) && sameValue (cachedGainDb, gainDb) && sameValue (cachedQ, slope))
             return;
 
-        cacheValid = true;
         cachedMode = mode;
         cachedFreq = frequency;
         cachedGainDb = gainDb;
