@@ -265,6 +265,15 @@ ParallelCompression parallelCompressionFor (float knob) noexcept
     return { knob >= pcompOnFrom ? 1.0f : 0.0f, pcompRestThresholdDb - pcompThresholdRangeDb * amount, pcompMaxMakeupDb * amount };
 }
 
+// Puts the compressor's three smoothed settings at `settings` at once, without a ramp.
+template <typename Smoother>
+void snapParallelCompression (Smoother& active, Smoother& thresholdDb, Smoother& makeupDb, const ParallelCompression& settings) noexcept
+{
+    active.setCurrentAndTargetValue (settings.active);
+    thresholdDb.setCurrentAndTargetValue (settings.thresholdDb);
+    makeupDb.setCurrentAndTargetValue (settings.makeupDb);
+}
+
 float channelPeak (const float* left, const float* right, int i) noexcept
 {
     return right != nullptr ? std::max (std::fabs (left[i]), std::fabs (right[i])) : std::fabs (left[i]);
@@ -574,10 +583,7 @@ void TavoneBassAudioProcessor::reset()
 
     clearSignalState();
 
-    const auto compression = parallelCompressionFor (plainValueOf (pcompMixParam));
-    pcompActive.setCurrentAndTargetValue (compression.active);
-    pcompThresholdDb.setCurrentAndTargetValue (compression.thresholdDb);
-    pcompMakeupDb.setCurrentAndTargetValue (compression.makeupDb);
+    snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, parallelCompressionFor (plainValueOf (pcompMixParam)));
 }
 
 // Clears every signal state of the chain without allocating: filters, envelopes, oversamplers, limiter and
@@ -1096,12 +1102,11 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     const auto target = parallelCompressionFor (plainValueOf (pcompMixParam));
     const bool on = target.active > 0.0f;
 
+    // An idle compressor is off, so its target is its resting setting: threshold at rest, no makeup.
     if (pcompIdle.skips (on, buffer.getNumSamples() / currentSampleRate))
     {
         parallelCompressor.envelopeDb = 0.0f;
-        pcompActive.setCurrentAndTargetValue (0.0f);
-        pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
-        pcompMakeupDb.setCurrentAndTargetValue (0.0f);
+        snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, target);
         return;
     }
 

@@ -34,10 +34,17 @@ install(TARGETS TavoneBass_Standalone tavone-render RUNTIME DESTINATION "${CMAKE
 # pages and the changelog, compressed as Debian wants them (gzip -n: no name or time inside, so two builds give
 # the same bytes).
 set(preset_folder "${packaging_build}/presets")
-set(icon_sizes 48 128 256)
+# The icon at the sizes desktops ask for most: each made by the editor's picture tool and installed in its own
+# hicolor folder.
 set(icons)
-foreach(size IN LISTS icon_sizes)
-    list(APPEND icons "${packaging_build}/icons/${size}/${TAVONE_PACKAGE_NAME}.png")
+set(icon_commands)
+foreach(size 48 128 256)
+    set(icon "${packaging_build}/icons/${size}/${TAVONE_PACKAGE_NAME}.png")
+    list(APPEND icons "${icon}")
+    list(APPEND icon_commands
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${packaging_build}/icons/${size}"
+        COMMAND tavone-snapshot --icon ${size} "${icon}")
+    install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 set(manual_pages "${CMAKE_SOURCE_DIR}/tools/render/tavone-render.1" "${packaging_source}/${TAVONE_PACKAGE_NAME}.1")
 
@@ -83,13 +90,6 @@ foreach(file IN LISTS manual_pages ITEMS "${packaging_build}/changelog.Debian")
         COMMAND gzip -9nf "${packaging_build}/gz/${name}")
 endforeach()
 
-set(icon_commands)
-foreach(size IN LISTS icon_sizes)
-    list(APPEND icon_commands
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${packaging_build}/icons/${size}"
-        COMMAND tavone-snapshot --icon ${size} "${packaging_build}/icons/${size}/${TAVONE_PACKAGE_NAME}.png")
-endforeach()
-
 add_custom_command(OUTPUT ${icons} ${compressed} "${preset_folder}/.made"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${preset_folder}" "${packaging_build}/gz"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${preset_folder}" "${packaging_build}/gz"
@@ -106,10 +106,6 @@ add_custom_target(tavone-package-files ALL DEPENDS ${icons} ${compressed} "${pre
 install(DIRECTORY "${preset_folder}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/${TAVONE_VENDOR}/${TAVONE_PRODUCT_NAME}"
         FILES_MATCHING PATTERN "*.vstpreset")
 install(FILES "${packaging_source}/${TAVONE_PACKAGE_NAME}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-foreach(size IN LISTS icon_sizes)
-    install(FILES "${packaging_build}/icons/${size}/${TAVONE_PACKAGE_NAME}.png"
-            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
-endforeach()
 install(FILES "${packaging_build}/gz/tavone-render.1.gz" "${packaging_build}/gz/${TAVONE_PACKAGE_NAME}.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${packaging_build}/copyright" DESTINATION "${doc_folder}")

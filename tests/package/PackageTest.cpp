@@ -105,8 +105,8 @@ std::pair<int, int> pngSize (const juce::File& file)
     return { static_cast<int> (juce::ByteOrder::bigEndianInt (bytes + 16)), static_cast<int> (juce::ByteOrder::bigEndianInt (bytes + 20)) };
 }
 
-// The paths a Debian package lists for its data (dpkg-deb -c), without the leading "./".
-std::set<juce::String> packageListing (const juce::File& deb, bool withModes)
+// What a Debian package lists for its data (dpkg-deb -c): each entry's mode and path, without the leading "./".
+std::set<juce::String> packageListing (const juce::File& deb)
 {
     const auto run = Scratch().run ("dpkg-deb -c " + shellQuoted (deb.getFullPathName()));
     std::set<juce::String> listing;
@@ -117,7 +117,7 @@ std::set<juce::String> packageListing (const juce::File& deb, bool withModes)
         // "-rw-r--r-- root/root  1234 2026-12-13 12:00 ./usr/...": the mode, then the path after the time.
         const auto path = line.fromFirstOccurrenceOf (" ./", false, false);
         if (path.isNotEmpty())
-            listing.insert ((withModes ? line.upToFirstOccurrenceOf (" ", false, false) + " " : juce::String()) + path);
+            listing.insert (line.upToFirstOccurrenceOf (" ", false, false) + " " + path);
     }
     return listing;
 }
@@ -304,7 +304,7 @@ TEST (Package, BuildingItAgainGivesTheSameFileList)
     const auto rebuilt = onlyFileMatching (scratch.folder, "*.deb");
     ASSERT_TRUE (rebuilt.existsAsFile());
     EXPECT_EQ (rebuilt.getFileName(), deb.getFileName());
-    EXPECT_EQ (describe (packageListing (rebuilt, true)), describe (packageListing (deb, true)));
+    EXPECT_EQ (describe (packageListing (rebuilt)), describe (packageListing (deb)));
 }
 
 // The version of a package made from a tree in each state a source tree can be in.

@@ -34,6 +34,15 @@ juce::StringArray statementsOf (const juce::String& text)
     return statements;
 }
 
+// The lines a preset's statement starts with, in presets.ttl and in the manifest alike.
+juce::String presetHead (const juce::String& pluginUri, const Lv2Preset& preset)
+{
+    return "<" + lv2PresetUri (pluginUri, preset.name) + ">\n"
+         + "\ta pset:Preset ;\n"
+         + "\tlv2:appliesTo <" + pluginUri + "> ;\n"
+         + "\trdfs:label " + turtleString (preset.name) + " ;\n";
+}
+
 bool isPresetOf (const juce::String& statement, const juce::String& pluginUri)
 {
     return statement.startsWith ("<" + pluginUri + ":preset") && statement.contains ("pset:Preset");
@@ -58,10 +67,7 @@ juce::String makeLv2PresetsTtl (const juce::String& pluginUri, const std::vector
            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
 
     for (const auto& preset : presets)
-        ttl << "\n<" << lv2PresetUri (pluginUri, preset.name) << ">\n"
-            << "\ta pset:Preset ;\n"
-            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-            << "\trdfs:label " << turtleString (preset.name) << " ;\n"
+        ttl << "\n" << presetHead (pluginUri, preset)
             << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
             << "\tstate:state [\n"
             << "\t\t<" << stateKey (pluginUri) << "> " << turtleString (preset.state.toBase64Encoding()) << "\n"
@@ -83,11 +89,7 @@ std::optional<juce::String> withFactoryPresets (const juce::String& manifest, co
             kept.add (statement);
 
     for (const auto& preset : presets)
-        kept.add ("<" + lv2PresetUri (pluginUri, preset.name) + ">\n"
-                  + "\ta pset:Preset ;\n"
-                  + "\tlv2:appliesTo <" + pluginUri + "> ;\n"
-                  + "\trdfs:label " + turtleString (preset.name) + " ;\n"
-                  + "\trdfs:seeAlso <" + lv2PresetsFileName + "> .");
+        kept.add (presetHead (pluginUri, preset) + "\trdfs:seeAlso <" + lv2PresetsFileName + "> .");
 
     return kept.joinIntoString ("\n\n") + "\n";
 }

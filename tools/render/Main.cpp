@@ -97,7 +97,8 @@ void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& opt
         if (options.response != juce::File() || options.responseCsv != juce::File())
             responses.push_back ({ name, measure::response (processor, rate), {} });
         if (options.transfer != juce::File() || options.transferCsv != juce::File())
-            transfers.push_back ({ name, measure::transfer (processor, rate), measure::waveformPeriod (processor, rate) });
+            transfers.push_back ({ name, measure::transfer (processor, rate),
+                                   options.transfer != juce::File() ? measure::waveformPeriod (processor, rate) : std::vector<float>() });
     }
 
     const auto title = "WYV Tavone Bass" + (described.isEmpty() ? juce::String() : ":   " + described);

@@ -2,7 +2,6 @@
 
 #include "PlotStyle.h"
 #include "ProcessorSettings.h"
-#include "RenderOptions.h"
 
 #include <cmath>
 
