@@ -279,31 +279,36 @@ float channelPeak (const float* left, const float* right, int i) noexcept
     return right != nullptr ? std::max (std::fabs (left[i]), std::fabs (right[i])) : std::fabs (left[i]);
 }
 
-// Runs `step (channel, sample)` over the first one or two channels of `buffer`, writing each result back. Both
-// channels go in the same pass: their filters are independent, so the processor overlaps the two.
-template <typename Step>
-void processChannelPair (juce::AudioBuffer<float>& buffer, Step&& step) noexcept
+// Runs `step (channel, sample)` over a channel pair, writing each result back. Both channels go in the same pass:
+// their filters are independent, so the processor overlaps the two.
+template <typename Pair, typename Step>
+void processChannelPair (const Pair& pair, int numSamples, Step&& step) noexcept
 {
-    const int numSamples = buffer.getNumSamples();
+    float* const left = pair.left;
+    float* const right = pair.right;
 
-    if (buffer.getNumChannels() == 0)
-        return;
-
-    float* left = buffer.getWritePointer (0);
-
-    if (buffer.getNumChannels() == 1)
+    if (right == nullptr)
     {
         for (int i = 0; i < numSamples; ++i)
             left[i] = step (size_t { 0 }, left[i]);
         return;
     }
 
-    float* right = buffer.getWritePointer (1);
     for (int i = 0; i < numSamples; ++i)
     {
         left[i] = step (size_t { 0 }, left[i]);
         right[i] = step (size_t { 1 }, right[i]);
     }
+}
+
+// Runs `f (destination channel, source channel)` for the left channels of two pairs of the same layout and, in
+// stereo, for their right ones.
+template <typename Pair, typename Function>
+void forEachChannel (const Pair& destination, const Pair& source, Function&& f) noexcept
+{
+    f (destination.left, static_cast<const float*> (source.left));
+    if (destination.right != nullptr)
+        f (destination.right, static_cast<const float*> (source.right));
 }
 
 // Runs `process (i)` for every sample, after `follow()` has read the controls' smoothers for it. A smoother that
@@ -329,17 +334,6 @@ juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer,
         0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.numChannels));
 }
 
-// Channel c of `destination` receives channel min(c, n - 1) of `source`.
-void addSpreadingChannels (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source)
-{
-    const int sourceChannels = source.getNumChannels();
-    if (sourceChannels == 0)
-        return;
-
-    const int numSamples = std::min (destination.getNumSamples(), source.getNumSamples());
-    for (int c = 0; c < destination.getNumChannels(); ++c)
-        destination.addFrom (c, 0, source, std::min (c, sourceChannels - 1), 0, numSamples);
-}
 } // namespace
 
 //==============================================================================================================
@@ -502,10 +496,9 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preSatOversampler = makeOversampler();
     satOversampler = makeOversampler();
 
-    // Sized for the largest chunk, even when the host announces 0: the first chunk must not grow them.
-    cleanBuffer.setSize (inputChannels, maxBlock);
-    lowBoostBuffer.setSize (inputChannels, maxBlock);
-    satBuffer.setSize (inputChannels, maxBlock);
+    // Sized for the largest chunk of either layout, even when the host announces 0: no chunk may grow them.
+    lowBoostBuffer.setSize (2, maxBlock);
+    satBuffer.setSize (2, maxBlock);
     pcompGain.assign (static_cast<size_t> (maxBlock), 0.0f);
     for (auto* track : { &lowBoostTrack.compressorGain, &lowBoostTrack.boostGain, &lowBoostTrack.level })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
@@ -527,8 +520,8 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
         lowBoostFilter[c].setMode (tavone::dsp::ThreePoleFilter::lowPass);
         lowBoostFilter[c].setCutoffFrequency (lowBoostCutoffHz);
 
-        const float n = std::tan (juce::MathConstants<float>::pi * tavone::dsp::designFrequency (satHighPassHz, fsF) / fsF);
-        satHighPass[c].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);
+        satHighPass[c].coefficients = juce::dsp::IIR::Coefficients<float>::makeFirstOrderHighPass (
+            sampleRate, tavone::dsp::designFrequency (satHighPassHz, fsF));
     }
 
     lowBoostCompressor.prepare (sampleRate, lowBoostThresholdDb, lowBoostRatio, lowBoostAttack, lowBoostRelease, lowBoostKneeDb);
@@ -637,7 +630,7 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
 {
     // An empty block lets no time pass: nothing is read, nothing advances.
     const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0)
+    if (numSamples == 0 || buffer.getNumChannels() == 0)
         return;
 
     const juce::ScopedNoDenormals noDenormals;
@@ -648,6 +641,15 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     // Before the first preparation nothing is sized: the audio passes untouched.
     if (maxChunkSize == 0)
         return;
+
+    // Every scratch buffer holds the prepared chunk size, and the slicer never hands over more. A longer chunk
+    // would be a fault in this file, not the host's: in every build it leaves as silence, never half processed.
+    if (numSamples > maxChunkSize)
+    {
+        jassertfalse;
+        buffer.clear();
+        return;
+    }
 
     const bool bypassed = hostBypassed || plainValueOf (bypassParam) > switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
@@ -688,97 +690,100 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
                          std::min (buffer.getNumSamples(), delayedInput.getNumSamples()));
 }
 
+//==============================================================================================================
+// The chain in signal order, and the passes that run it ("|": one pass runs both, side by side):
+//
+//   input gain, input meter                                      runChain
+//   saturation path's entry: the signal here, entry and drive
+//     gains, the voicing's pre-gain, the high-pass                 runSaturationEntry
+//   pre-saturation, 4x oversampled                                 runPreSaturation
+//   fixed bells | saturation path's voicing bell                   runFixedBellsAndSaturationBell
+//   saturation path's curve (4x), shelf and post-gain, then
+//     solo (the tone section is skipped) or mix into the signal    runSaturationCurveAndMix
+//   LOW's cut shelf | LOW's boost path: low-pass, compressor       runLowCutAndBoostPath
+//   PRESENCIA's detector: the shelf's gain for every sample        runPresenciaDetector
+//   PRESENCIA's shelf, LOW's boost joining, MID, HIGH              runPresenceShelfLowJoinMidHigh
+//   parallel compressor                                            runParallelCompressor
+//   limiter, output gain                                           runChain
+//
+// Why the passes are cut where they are: independent recursions in one loop (both channels, the main signal
+// beside a parallel path, filters in series) let the processor overlap them, so related filters share a pass. A
+// call into a library (a logarithm, a power, the framework's filters) inside such a loop makes the compiler keep
+// every filter's state in memory across the call, which costs more than the call itself. So those calls run in
+// passes of their own: the compressors' gains and PRESENCIA's levels and linear gains are worked out for the
+// whole chunk ahead of the filters that use them, and the saturation high-pass runs alone.
 void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 {
+    const ChainChunk chunk = beginChunk (buffer);
     juce::dsp::AudioBlock<float> block (buffer);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
     inputGain.setGainLinear (inputGainFor (plainValueOf (inGainParam)));
     inputGain.process (context);
-
     inputMeter.process (buffer);
-    cleanBuffer.makeCopyOf (buffer, true);
 
-    runPreSaturation (buffer);
-
-    // The saturation path starts from the clean copy, independent of the main signal until it joins it: its
-    // voicing bell runs in the same pass as the fixed bells.
     const SaturationControls saturation { plainValueOf (satSoloParam) > switchOnAbove,
                                           static_cast<int> (plainValueOf (satTypeParam)) == modernoVoicing,
                                           plainValueOf (satMixParam) };
-    const bool saturating = startSaturationPath (saturation);
-    runVoicingBells (buffer, saturating);
-    const bool soloed = saturating && finishSaturationPath (buffer, saturation);
+    const bool saturating = ! satIdle.skips (saturation.solo || saturation.mix > 0.0f, chunk.seconds);
+
+    if (saturating)
+        runSaturationEntry (chunk, saturation);
+    runPreSaturation (buffer);
+    runFixedBellsAndSaturationBell (chunk, saturating);
+    const bool soloed = saturating && runSaturationCurveAndMix (chunk, saturation);
 
     if (! soloed)
     {
-        lowBoostBuffer.makeCopyOf (buffer, true);
-        runLowStage (buffer);
-        runPresenciaDetector (buffer);
-        runPresenceMidHighStage (buffer);
+        runLowCutAndBoostPath (chunk);
+        runPresenciaDetector (chunk);
+        runPresenceShelfLowJoinMidHigh (chunk);
     }
 
-    runParallelCompressor (buffer);
-
-    if (buffer.getNumChannels() > 0)
-        limiter.processSamples (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
-                                buffer.getNumSamples());
+    runParallelCompressor (chunk);
+    limiter.processSamples (chunk.main.left, chunk.main.right, chunk.numSamples);
 
     outputGain.setGainLinear (outputGainFor (plainValueOf (outGainParam)));
     outputGain.process (context);
 }
 
-// Linear crossfade between the chain's output and the delayed input. After a full bypass the dry signal
-// holds alone while the restarted limiter's delay line fills, so no silent samples are heard.
-void TavoneBassAudioProcessor::crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept
+// The chunk as every stage sees it: the parallel paths' buffers sized to it (within what the preparation
+// allocated), and the first one or two channels of each, in the same layout as the main signal's.
+TavoneBassAudioProcessor::ChainChunk TavoneBassAudioProcessor::beginChunk (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), delayedInput.getNumChannels());
-    const int numSamples = std::min (buffer.getNumSamples(), delayedInput.getNumSamples());
-    float* const* wet = buffer.getArrayOfWritePointers();
-    const float* const* dry = delayedInput.getArrayOfReadPointers();
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float dryAmount = 1.0f;
-        if (bypassHoldSamples > 0)
-            --bypassHoldSamples;
-        else
-            dryAmount = bypassFade.getNextValue();
+    for (auto* path : { &lowBoostBuffer, &satBuffer })
+        path->setSize (numChannels, numSamples, false, false, true);
 
-        for (int c = 0; c < numChannels; ++c)
-            wet[c][i] = dryAmount * dry[c][i] + (1.0f - dryAmount) * wet[c][i];
-    }
+    const auto pairOf = [numChannels] (juce::AudioBuffer<float>& b)
+    { return ChannelPair { b.getWritePointer (0), numChannels > 1 ? b.getWritePointer (1) : nullptr }; };
+
+    return { numSamples, numSamples / currentSampleRate, pairOf (buffer), pairOf (lowBoostBuffer), pairOf (satBuffer) };
 }
 
-bool TavoneBassAudioProcessor::hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept
+// The saturation path starts from the signal after the input gain, apart from the main signal until it joins it.
+void TavoneBassAudioProcessor::runSaturationEntry (const ChainChunk& chunk, const SaturationControls& controls)
 {
-    // Any infinity or NaN has all exponent bits set; or-ing the exponents of a whole channel vectorises.
-    constexpr juce::uint32 exponentBits = 0x7f800000u;
-    juce::uint32 seen = 0;
+    const auto& voicing = voicingFor (controls.moderno);
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const float* samples = buffer.getReadPointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            juce::uint32 bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            seen |= ((bits & exponentBits) == exponentBits) ? 1u : 0u;
-        }
-    }
+    forEachChannel (chunk.saturation, chunk.main, [&] (float* path, const float* main)
+                    { juce::FloatVectorOperations::copyWithMultiply (path, main, satEntryGain, chunk.numSamples); });
 
-    const auto finite = [] (float x) { return std::isfinite (x); };
-    return seen != 0 || ! finite (inputMeter.meanSquare) || ! finite (lowBoostCompressor.envelopeDb)
-        || ! finite (parallelCompressor.envelopeDb) || ! finite (presenceFastFollower.meanSquare)
-        || ! finite (presenceSlowFollower.meanSquare);
+    juce::dsp::AudioBlock<float> block (satBuffer);
+    satDriveGain.setGainLinear (satDriveGainFor (plainValueOf (satDriveParam)));
+    satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (auto& bell : satVoicingBell)
+        bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
+
+    processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
+                        { return satHighPass[c].processSample (x * voicing.preGain); });
 }
 
-//==============================================================================================================
 void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffer)
 {
-    if (preSatOversampler == nullptr)
-        return;
-
     auto block = oversamplerBlock (buffer, *preSatOversampler);
     auto oversampled = preSatOversampler->processSamplesUp (block);
 
@@ -788,60 +793,23 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     preSatOversampler->processSamplesDown (block);
 }
 
-// The saturation path's first steps, when its idle rule lets it run: the clean copy with the entry and drive
-// gains, through the voicing's pre-gain and high-pass. Returns whether the path runs in this chunk.
-bool TavoneBassAudioProcessor::startSaturationPath (const SaturationControls& controls)
-{
-    if (satIdle.skips (controls.solo || controls.mix > 0.0f, cleanBuffer.getNumSamples() / currentSampleRate))
-        return false;
-
-    const auto& voicing = voicingFor (controls.moderno);
-    satBuffer.makeCopyOf (cleanBuffer, true);
-    satBuffer.applyGain (satEntryGain);
-
-    if (satBuffer.getNumChannels() > 0 && satBuffer.getNumSamples() > 0)
-    {
-        juce::dsp::AudioBlock<float> block (satBuffer);
-        satDriveGain.setGainLinear (satDriveGainFor (plainValueOf (satDriveParam)));
-        satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-        for (auto& bell : satVoicingBell)
-            bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
-
-        // The high-pass is a call into the framework: it runs in a pass of its own, as across such a call the
-        // bells' states would have to wait in memory.
-        processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
-                            { return satHighPass[c].processSample (x * voicing.preGain); });
-    }
-
-    return true;
-}
-
-// The fixed bells on the main signal and, while the saturation path runs, its voicing bell: independent
-// recursions in one pass, which the processor overlaps.
-void TavoneBassAudioProcessor::runVoicingBells (juce::AudioBuffer<float>& buffer, bool withSaturationPath) noexcept
+void TavoneBassAudioProcessor::runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept
 {
     const auto fixedBells = [this] (size_t c, float x)
     { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); };
 
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-
-    if (! withSaturationPath || numChannels == 0)
+    if (! withSaturationPath)
     {
-        processChannelPair (buffer, fixedBells);
+        processChannelPair (chunk.main, chunk.numSamples, fixedBells);
         return;
     }
 
-    // A running path's buffer is this chunk's clean copy: the same channels and samples as the main one.
-    jassert (satBuffer.getNumChannels() == buffer.getNumChannels() && satBuffer.getNumSamples() == numSamples);
+    float* const main0 = chunk.main.left;
+    float* const main1 = chunk.main.right;
+    float* const sat0 = chunk.saturation.left;
+    float* const sat1 = chunk.saturation.right;
 
-    float* main0 = buffer.getWritePointer (0);
-    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    float* sat0 = satBuffer.getWritePointer (0);
-    float* sat1 = numChannels > 1 ? satBuffer.getWritePointer (1) : nullptr;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < chunk.numSamples; ++i)
     {
         main0[i] = fixedBells (0, main0[i]);
         sat0[i] = satVoicingBell[0].processSample (sat0[i]);
@@ -853,64 +821,57 @@ void TavoneBassAudioProcessor::runVoicingBells (juce::AudioBuffer<float>& buffer
     }
 }
 
-// The rest of a running saturation path: the oversampled curve, the voicing's shelf and post-gain, then either
-// the solo (returns true: the path has replaced the main signal and the tone section is skipped) or the mix.
-bool TavoneBassAudioProcessor::finishSaturationPath (juce::AudioBuffer<float>& buffer, const SaturationControls& controls)
+// Returns true for the solo: the path has replaced the main signal, and the tone section is skipped.
+bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk, const SaturationControls& controls)
 {
     const auto& voicing = voicingFor (controls.moderno);
-    const int numChannels = satBuffer.getNumChannels();
-    const int numSamples = satBuffer.getNumSamples();
 
-    if (numChannels > 0 && numSamples > 0)
-    {
-        if (satOversampler != nullptr)
-        {
-            auto shaped = oversamplerBlock (satBuffer, *satOversampler);
-            auto oversampled = satOversampler->processSamplesUp (shaped);
+    auto shaped = oversamplerBlock (satBuffer, *satOversampler);
+    auto oversampled = satOversampler->processSamplesUp (shaped);
 
-            for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-                (controls.moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
+    for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
+        (controls.moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
 
-            satOversampler->processSamplesDown (shaped);
-        }
+    satOversampler->processSamplesDown (shaped);
 
-        for (auto& shelf : satPostShelf)
-            shelf.setParameters (voicing.shelfMode, voicing.shelfHz, voicing.shelfDb, voicing.shelfQ);
+    for (auto& shelf : satPostShelf)
+        shelf.setParameters (voicing.shelfMode, voicing.shelfHz, voicing.shelfDb, voicing.shelfQ);
 
-        processChannelPair (satBuffer, [this, &voicing] (size_t c, float x)
-                            { return satPostShelf[c].processSample (x) * voicing.postGain; });
-    }
+    processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
+                        { return satPostShelf[c].processSample (x) * voicing.postGain; });
 
     if (controls.solo)
     {
-        for (int c = 0; c < buffer.getNumChannels() && numChannels > 0; ++c)
-            buffer.copyFrom (c, 0, satBuffer, std::min (c, numChannels - 1), 0, std::min (numSamples, buffer.getNumSamples()));
-        buffer.applyGain (satSoloGain);
+        forEachChannel (chunk.main, chunk.saturation, [&] (float* main, const float* path)
+                        { juce::FloatVectorOperations::copyWithMultiply (main, path, satSoloGain, chunk.numSamples); });
         return true;
     }
 
     juce::dsp::AudioBlock<float> block (satBuffer);
     satMixGain.setGainLinear (satMixGainFor (controls.mix));
     satMixGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-    addSpreadingChannels (buffer, satBuffer);
+
+    forEachChannel (chunk.main, chunk.saturation, [&] (float* main, const float* path)
+                    { juce::FloatVectorOperations::add (main, path, chunk.numSamples); });
     return false;
 }
 
 //==============================================================================================================
-void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) noexcept
+// LOW's cut shelf on the main signal and its boost path: a copy of the signal before the shelf, low-passed, whose
+// peaks the compressor turns into gains after the pass. The boost path keeps running at LOW <= 0 (where nothing of
+// it joins), so it is settled when LOW turns up.
+void TavoneBassAudioProcessor::runLowCutAndBoostPath (const ChainChunk& chunk) noexcept
 {
-    const int numChannels = std::min ({ buffer.getNumChannels(), lowBoostBuffer.getNumChannels(), 2 });
-    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (lowBoostTrack.level.size()));
+    const int numSamples = chunk.numSamples;
+    float* const main0 = chunk.main.left;
+    float* const main1 = chunk.main.right;
+    float* const boost0 = chunk.lowBoost.left;
+    float* const boost1 = chunk.lowBoost.right;
 
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    forEachChannel (chunk.lowBoost, chunk.main, [numSamples] (float* boost, const float* main)
+                    { juce::FloatVectorOperations::copy (boost, main, numSamples); });
 
     lowSmoother.setTargetValue (plainValueOf (lowParam));
-
-    float* main0 = buffer.getWritePointer (0);
-    float* main1 = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    float* boost0 = lowBoostBuffer.getWritePointer (0);
-    float* boost1 = numChannels > 1 ? lowBoostBuffer.getWritePointer (1) : nullptr;
 
     float* compressorGain = lowBoostTrack.compressorGain.data();
     float* boostGain = lowBoostTrack.boostGain.data();
@@ -932,9 +893,6 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
         }
     };
 
-    // The filters, and the boost path's peaks, which the compressor then turns into its gains over the whole chunk
-    // (its library calls stay out of the filter loop). The boost path starts from the signal before the cut
-    // shelf and keeps running at LOW <= 0.
     forEachSampleFollowing (lowSmoother.isSmoothing(), numSamples, follow, [&] (int i)
     {
         main0[i] = lowCutShelf[0].processSample (main0[i]);
@@ -962,21 +920,16 @@ void TavoneBassAudioProcessor::runLowStage (juce::AudioBuffer<float>& buffer) no
     }
 }
 
-// PRESENCIA's shelf gain for every sample of the chunk, in three passes. The passes that call the library's
-// logarithm and power run apart from the filters: inside a filter loop such a call makes the compiler keep the
-// filter's states in memory, which costs more than the call itself.
-void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<float>& buffer) noexcept
+// PRESENCIA's shelf gain for every sample of the chunk: the probe and its two followers, the reduction in dB, then
+// the linear gains.
+void TavoneBassAudioProcessor::runPresenciaDetector (const ChainChunk& chunk) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (presenceTrack.knob.size()));
-
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    const int numSamples = chunk.numSamples;
+    const float* const main0 = chunk.main.left;
+    const float* const main1 = chunk.main.right;
 
     presenciaSmoother.setTargetValue (plainValueOf (presenciaParam));
 
-    const float* main0 = buffer.getReadPointer (0);
-    const float* main1 = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
     float* knob = presenceTrack.knob.data();
     float* fast = presenceTrack.fastMeanSquare.data();
     float* slow = presenceTrack.slowMeanSquare.data();
@@ -1048,16 +1001,13 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const juce::AudioBuffer<flo
     }
 }
 
-// The presence shelf with the detector's gains, the LOW boost joined back, then MID and HIGH: one pass that calls
-// no library function while the knobs stand still, so the processor overlaps the six filters' recursions.
-void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>& buffer) noexcept
+// PRESENCIA's shelf with the detector's gains, LOW's boost joining the signal after it, then MID and HIGH.
+void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (presenceTrack.knob.size()));
-    const int boostChannels = lowBoostBuffer.getNumChannels();
-
-    if (numChannels == 0 || numSamples == 0 || boostChannels == 0)
-        return;
+    float* const left = chunk.main.left;
+    float* const right = chunk.main.right;
+    const float* const boostLeft = chunk.lowBoost.left;
+    const float* const boostRight = chunk.lowBoost.right;
 
     midSmoother.setTargetValue (plainValueOf (midParam));
     highSmoother.setTargetValue (plainValueOf (highParam));
@@ -1076,12 +1026,7 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
             highBell[1].copyDesign (highBell[0]);
     };
 
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const float* boostLeft = lowBoostBuffer.getReadPointer (0);
-    const float* boostRight = lowBoostBuffer.getReadPointer (std::min (1, boostChannels - 1));
-
-    forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), numSamples, follow, [&] (int i)
+    forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), chunk.numSamples, follow, [&] (int i)
     {
         presenceShelf[0].setGain (shelfDb[i], shelfGain[i]);
         presenceShelf[1].setGain (shelfDb[i], shelfGain[i]);
@@ -1097,31 +1042,26 @@ void TavoneBassAudioProcessor::runPresenceMidHighStage (juce::AudioBuffer<float>
 }
 
 //==============================================================================================================
-void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept
+void TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) noexcept
 {
     const auto target = parallelCompressionFor (plainValueOf (pcompMixParam));
     const bool on = target.active > 0.0f;
 
     // An idle compressor is off, so its target is its resting setting: threshold at rest, no makeup.
-    if (pcompIdle.skips (on, buffer.getNumSamples() / currentSampleRate))
+    if (pcompIdle.skips (on, chunk.seconds))
     {
         parallelCompressor.envelopeDb = 0.0f;
         snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, target);
         return;
     }
 
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = std::min (buffer.getNumSamples(), static_cast<int> (pcompGain.size()));
-
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    const int numSamples = chunk.numSamples;
+    float* const left = chunk.main.left;
+    float* const right = chunk.main.right;
 
     pcompThresholdDb.setTargetValue (target.thresholdDb);
     pcompMakeupDb.setTargetValue (target.makeupDb);
     pcompActive.setTargetValue (target.active);
-
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
     float act = 0.0f, mk = 1.0f;
     const auto follow = [this, &act, &mk]
@@ -1163,6 +1103,52 @@ void TavoneBassAudioProcessor::runParallelCompressor (juce::AudioBuffer<float>& 
     parallelCompressor.computeGains (gains, gains, numSamples);
     for (int i = 0; i < numSamples; ++i)
         apply (i, gains[i]);
+}
+
+//==============================================================================================================
+// Linear crossfade between the chain's output and the delayed input. After a full bypass the dry signal
+// holds alone while the restarted limiter's delay line fills, so no silent samples are heard.
+void TavoneBassAudioProcessor::crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), delayedInput.getNumChannels());
+    const int numSamples = std::min (buffer.getNumSamples(), delayedInput.getNumSamples());
+    float* const* wet = buffer.getArrayOfWritePointers();
+    const float* const* dry = delayedInput.getArrayOfReadPointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float dryAmount = 1.0f;
+        if (bypassHoldSamples > 0)
+            --bypassHoldSamples;
+        else
+            dryAmount = bypassFade.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            wet[c][i] = dryAmount * dry[c][i] + (1.0f - dryAmount) * wet[c][i];
+    }
+}
+
+bool TavoneBassAudioProcessor::hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // Any infinity or NaN has all exponent bits set; or-ing the exponents of a whole channel vectorises.
+    constexpr juce::uint32 exponentBits = 0x7f800000u;
+    juce::uint32 seen = 0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            seen |= ((bits & exponentBits) == exponentBits) ? 1u : 0u;
+        }
+    }
+
+    const auto finite = [] (float x) { return std::isfinite (x); };
+    return seen != 0 || ! finite (inputMeter.meanSquare) || ! finite (lowBoostCompressor.envelopeDb)
+        || ! finite (parallelCompressor.envelopeDb) || ! finite (presenceFastFollower.meanSquare)
+        || ! finite (presenceSlowFollower.meanSquare);
 }
 
 //==============================================================================================================

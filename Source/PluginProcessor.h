@@ -141,14 +141,13 @@ private:
     IdleRule satIdle;
     IdleRule pcompIdle;
     juce::AudioBuffer<float> satBuffer;
-    juce::AudioBuffer<float> cleanBuffer;
     std::array<juce::dsp::IIR::Filter<float>, 2> satHighPass;
     std::array<SvfEqBand, 2> satVoicingBell;
     std::array<SvfEqBand, 2> satPostShelf;
     tavone::dsp::LookaheadPeakLimiter limiter;
     tavone::dsp::SoftKneeCompressor parallelCompressor;
     LinearSmoother pcompActive;
-    LinearSmoother pcompThresholdDb { -14.0f };
+    LinearSmoother pcompThresholdDb;
     LinearSmoother pcompMakeupDb;
 
     // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
@@ -191,7 +190,23 @@ private:
     void crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept;
     void clearSignalState();
     bool hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void runPreSaturation (juce::AudioBuffer<float>& buffer);
+
+    // The first one or two channels of a buffer: the chain runs mono or stereo, and a mono buffer has no right.
+    struct ChannelPair
+    {
+        float* left;
+        float* right;
+    };
+
+    // One chunk as the stages see it: its length, and the channel pairs of the main signal and of the parallel
+    // paths' buffers, all of that length and layout.
+    struct ChainChunk
+    {
+        int numSamples;
+        double seconds;
+        ChannelPair main, lowBoost, saturation;
+    };
+
     // What the saturation path reads of its controls, once per chunk.
     struct SaturationControls
     {
@@ -200,13 +215,16 @@ private:
         float mix;
     };
 
-    bool startSaturationPath (const SaturationControls& controls);
-    void runVoicingBells (juce::AudioBuffer<float>& buffer, bool withSaturationPath) noexcept;
-    bool finishSaturationPath (juce::AudioBuffer<float>& buffer, const SaturationControls& controls);
-    void runLowStage (juce::AudioBuffer<float>& buffer) noexcept;
-    void runPresenciaDetector (const juce::AudioBuffer<float>& buffer) noexcept;
-    void runPresenceMidHighStage (juce::AudioBuffer<float>& buffer) noexcept;
-    void runParallelCompressor (juce::AudioBuffer<float>& buffer) noexcept;
+    // The stages in signal order (the map above runChain says which pass runs what).
+    ChainChunk beginChunk (juce::AudioBuffer<float>& buffer) noexcept;
+    void runSaturationEntry (const ChainChunk& chunk, const SaturationControls& controls);
+    void runPreSaturation (juce::AudioBuffer<float>& buffer);
+    void runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept;
+    bool runSaturationCurveAndMix (const ChainChunk& chunk, const SaturationControls& controls);
+    void runLowCutAndBoostPath (const ChainChunk& chunk) noexcept;
+    void runPresenciaDetector (const ChainChunk& chunk) noexcept;
+    void runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept;
+    void runParallelCompressor (const ChainChunk& chunk) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoneBassAudioProcessor)
 };

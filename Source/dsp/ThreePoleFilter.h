@@ -59,10 +59,9 @@ private:
 
     void designFirstOrder()
     {
-        const float n = std::tan (juce::MathConstants<float>::pi * designedCutoff() / static_cast<float> (sampleRate));
-        firstOrder.coefficients = mode == lowPass
-            ? new juce::dsp::IIR::Coefficients<float> (n, n, n + 1.0f, n - 1.0f)
-            : new juce::dsp::IIR::Coefficients<float> (1.0f, -1.0f, n + 1.0f, n - 1.0f);
+        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+        firstOrder.coefficients = mode == lowPass ? Coefficients::makeFirstOrderLowPass (sampleRate, designedCutoff())
+                                                  : Coefficients::makeFirstOrderHighPass (sampleRate, designedCutoff());
     }
 };
 } // namespace tavone::dsp
