@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 // Level and time-constant conversions shared by every unit of the chain. Levels floor at -100 dB: a gain of
 // -100 dB or less is silence, and silence reads as -100 dB.
@@ -57,4 +58,14 @@ inline bool sameValue (float a, float b) noexcept
 {
     return std::equal_to<float>() (a, b);
 }
+
+// What a filter was last designed for, so that asking again for the same design costs comparisons only. Every
+// value starts as one that equals nothing (NaN, and no mode), so the first request after a preparation designs.
+struct DesignKey
+{
+    int mode = -1;
+    float frequency = std::numeric_limits<float>::quiet_NaN();
+    float q = std::numeric_limits<float>::quiet_NaN();
+    float gainDb = std::numeric_limits<float>::quiet_NaN();
+};
 } // namespace tavone::dsp

@@ -2,8 +2,6 @@
 
 #include "DspMath.h"
 
-#include <limits>
-
 namespace tavone::dsp
 {
 // One channel of a direct-form-I biquad with the audio-EQ-cookbook low shelf. A default biquad passes its
@@ -22,30 +20,23 @@ struct RbjBiquad
     float x2 = 0.0f;
     float y1 = 0.0f;
     float y2 = 0.0f;
-    // What the biquad is designed for. NaN equals nothing, so the first request after a preparation always designs.
-    int cachedMode = -1;
-    float cachedFreq = std::numeric_limits<float>::quiet_NaN();
-    float cachedGainDb = std::numeric_limits<float>::quiet_NaN();
-    float cachedQ = std::numeric_limits<float>::quiet_NaN();
+    DesignKey designed;   // its q is the shelf slope
 
     void prepare (float newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         x1 = x2 = y1 = y2 = 0.0f;
-        cachedMode = -1;
-        cachedFreq = cachedGainDb = cachedQ = std::numeric_limits<float>::quiet_NaN();
+        designed = {};
     }
 
     // `slope` is the cookbook shelf slope S.
     void setParameters (int mode, float frequency, float gainDb, float slope) noexcept
     {
-        if (cachedMode == mode && sameValue (cachedFreq, frequency) && sameValue (cachedGainDb, gainDb) && sameValue (cachedQ, slope))
+        if (designed.mode == mode && sameValue (designed.frequency, frequency) && sameValue (designed.gainDb, gainDb)
+            && sameValue (designed.q, slope))
             return;
 
-        cachedMode = mode;
-        cachedFreq = frequency;
-        cachedGainDb = gainDb;
-        cachedQ = slope;
+        designed = { mode, frequency, slope, gainDb };
 
         const float A = std::pow (10.0f, gainDb / 40.0f);
         const float w0 = 2.0f * pi * designFrequency (frequency, sampleRate) / sampleRate;

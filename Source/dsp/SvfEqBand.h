@@ -2,8 +2,6 @@
 
 #include "DspMath.h"
 
-#include <limits>
-
 namespace tavone::dsp
 {
 // One channel of a topology-preserving state-variable EQ band: low shelf, bell or high shelf.
@@ -23,18 +21,13 @@ struct SvfEqBand
     float k = 0.0f;          // 2 r
     float hpScale = 1.0f;    // 1 / (1 + k g + g g)
 
-    // What the band is designed for. NaN equals nothing, so the first request after a preparation always designs.
-    int designedMode = -1;
-    float designedFreq = std::numeric_limits<float>::quiet_NaN();
-    float designedQ = std::numeric_limits<float>::quiet_NaN();
-    float designedGainDb = std::numeric_limits<float>::quiet_NaN();
+    DesignKey designed;
 
     void prepare (float newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         s1 = s2 = 0.0f;
-        designedMode = -1;
-        designedFreq = designedQ = designedGainDb = std::numeric_limits<float>::quiet_NaN();
+        designed = {};
     }
 
     // The whole design. Returns true when it changed.
@@ -49,15 +42,15 @@ struct SvfEqBand
     // one design value only, so a change of Q skips the tangent: the result is the same to the bit.
     bool setShape (int newMode, float frequency, float q) noexcept
     {
-        const bool freqChanged = ! sameValue (designedFreq, frequency);
-        const bool qChanged = ! sameValue (designedQ, q);
+        const bool freqChanged = ! sameValue (designed.frequency, frequency);
+        const bool qChanged = ! sameValue (designed.q, q);
 
-        if (designedMode == newMode && ! freqChanged && ! qChanged)
+        if (designed.mode == newMode && ! freqChanged && ! qChanged)
             return false;
 
-        designedMode = mode = newMode;
-        designedFreq = frequency;
-        designedQ = q;
+        designed.mode = mode = newMode;
+        designed.frequency = frequency;
+        designed.q = q;
 
         if (qChanged)
             r = 1.0f / (2.0f * q);
@@ -77,22 +70,21 @@ struct SvfEqBand
     // The gain alone. Returns true when it changed.
     bool setGain (float gainDb) noexcept
     {
-        if (sameValue (designedGainDb, gainDb))
+        if (sameValue (designed.gainDb, gainDb))
             return false;
         setGain (gainDb, linearGain (gainDb));
         return true;
     }
 
-    // The gain alone, with its linear value (from linearGain()) worked out by the caller: the same design. A band
-    // whose gain moves every sample can so run in a loop that calls no library function; such a call would make the
-    // compiler keep the filter's states in memory.
+    // The gain alone, with its linear value (from linearGain()) worked out by the caller, say for a whole chunk
+    // ahead of the loop that runs the band: the same design.
     void setGain (float gainDb, float linear) noexcept
     {
-        designedGainDb = gainDb;
+        designed.gainDb = gainDb;
         gain = linear;
     }
 
-    float gainDb() const noexcept { return designedGainDb; }
+    float gainDb() const noexcept { return designed.gainDb; }
 
     // The linear gain of a design for `gainDb`.
     static float linearGain (float gainDb) noexcept

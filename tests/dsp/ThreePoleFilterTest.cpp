@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using tavone::dsp::ThreePoleFilter;
 
 namespace
@@ -60,4 +63,39 @@ TEST (ThreePoleFilter, ResetClearsBothSections)
         filter.processSample (1.0f);
     filter.reset();
     EXPECT_EQ (filter.processSample (0.0f), 0.0f);
+}
+
+TEST (ThreePoleFilter, FirstOrderSectionIsTheBilinearDesignToTheBit)
+{
+    // The bilinear transform of a first-order section with n = tan (pi fc / fs), normalised by 1 / (n + 1):
+    // low-pass n (1 + z^-1), high-pass (1 - z^-1), over (n + 1) + (n - 1) z^-1. Stored as b0, b1, a1.
+    struct Case
+    {
+        int mode;
+        double sampleRate;
+        float cutoff;
+    };
+    const Case cases[] = { { ThreePoleFilter::lowPass, 44100.0, 150.0f }, { ThreePoleFilter::lowPass, 96000.0, 150.0f },
+                           { ThreePoleFilter::highPass, 48000.0, 300.0f }, { ThreePoleFilter::highPass, 8000.0, 5000.0f } };
+
+    for (const auto& c : cases)
+    {
+        ThreePoleFilter filter;
+        filter.prepare ({ c.sampleRate, 512, 1 });
+        filter.setMode (c.mode);
+        filter.setCutoffFrequency (c.cutoff);
+
+        const float fs = static_cast<float> (c.sampleRate);
+        const float fc = std::min (c.cutoff, 0.45f * fs);   // designs stop below the Nyquist frequency
+        const float n = std::tan (3.14159265358979323846f * fc / fs);
+        const float a0Inverse = 1.0f / (n + 1.0f);
+        const float b0 = c.mode == ThreePoleFilter::lowPass ? n : 1.0f;
+        const float b1 = c.mode == ThreePoleFilter::lowPass ? n : -1.0f;
+        const float expected[] = { b0 * a0Inverse, b1 * a0Inverse, (n - 1.0f) * a0Inverse };
+
+        const auto& designed = filter.firstOrder.coefficients->coefficients;
+        ASSERT_EQ (designed.size(), 3) << c.sampleRate;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (designed[i], expected[i]) << "coefficient " << i << ", mode " << c.mode << " at " << c.sampleRate;
+    }
 }
