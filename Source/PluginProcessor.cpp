@@ -21,7 +21,7 @@ const juce::String pluginName { "WYV Tavone Bass" };
 constexpr float parameterDefault = 0.0f;
 using namespace ParamRanges;
 const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
-constexpr int modernoVoicing = 1;
+constexpr int modernoChoice = 1;
 
 // A host's text entry: text that makes no number at all ("nan") leaves a parameter where it is, where the framework
 // would take it as a value that silences the chain and is saved with the project. Any other text is read as the
@@ -122,12 +122,12 @@ struct Voicing
 
 const Voicing hardRockVoicing { std::pow (10.0f, 0.15f), SvfEqBand::bell, 300.0f, 2.5f, 0.8f,
                                 SvfEqBand::highShelf, 5000.0f, -3.0f, 0.7071f, std::pow (10.0f, -0.75f) };
-const Voicing modernoVoicingSettings { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
-                                       SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
+const Voicing modernoVoicing { 1.0f, SvfEqBand::bell, 1800.0f, 4.0f, 1.0f,
+                               SvfEqBand::highShelf, 3000.0f, 2.0f, 0.7071f, std::pow (10.0f, -1.05f) };
 
 const Voicing& voicingFor (bool moderno) noexcept
 {
-    return moderno ? modernoVoicingSettings : hardRockVoicing;
+    return moderno ? modernoVoicing : hardRockVoicing;
 }
 
 // The pre-saturation and the two curves are written with bitwise choices only (no branches), so that the
@@ -723,7 +723,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     inputMeter.process (buffer);
 
     const SaturationControls saturation { plainValueOf (satSoloParam) > switchOnAbove,
-                                          static_cast<int> (plainValueOf (satTypeParam)) == modernoVoicing,
+                                          static_cast<int> (plainValueOf (satTypeParam)) == modernoChoice,
                                           plainValueOf (satMixParam) };
     const bool saturating = ! satIdle.skips (saturation.solo || saturation.mix > 0.0f, chunk.seconds);
 

@@ -75,6 +75,7 @@ private:
     using Oversampler = juce::dsp::Oversampling<float>;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // Each parameter's value as the host and the editor set it, owned by `parameters`; read through plainValueOf.
     std::atomic<float>* inGainParam = nullptr;
     std::atomic<float>* outGainParam = nullptr;
     std::atomic<float>* lowParam = nullptr;
@@ -97,28 +98,6 @@ public:
     tavone::dsp::RmsClipFollower outputMeter;
 
 private:
-    juce::dsp::Gain<float> inputGain;
-    std::unique_ptr<Oversampler> preSatOversampler;
-    juce::dsp::Gain<float> outputGain;
-    std::array<SvfEqBand, 2> fixedLowBell;
-    std::array<SvfEqBand, 2> fixedUpperBell;
-    std::array<RbjBiquad, 2> lowCutShelf;
-    std::array<tavone::dsp::ThreePoleFilter, 2> lowBoostFilter;
-    tavone::dsp::SoftKneeCompressor lowBoostCompressor;
-    LinearSmoother lowSmoother;
-    juce::AudioBuffer<float> lowBoostBuffer;
-    std::array<SvfEqBand, 2> presenceShelf;
-    std::array<SvfEqBand, 2> presenceProbeShelf;
-    tavone::dsp::EnvelopeFollower presenceFastFollower;
-    tavone::dsp::EnvelopeFollower presenceSlowFollower;
-    LinearSmoother presenciaSmoother;
-    std::array<SvfEqBand, 2> midBell;
-    std::array<SvfEqBand, 2> highBell;
-    LinearSmoother midSmoother;
-    LinearSmoother highSmoother;
-    std::unique_ptr<Oversampler> satOversampler;
-    juce::dsp::Gain<float> satDriveGain;
-    juce::dsp::Gain<float> satMixGain;
     // A path with nothing to do (saturation mixed out, compressor off) keeps running for two seconds, so that its
     // filters' and envelopes' tails die away, and then stops until it is needed again.
     struct IdleRule
@@ -138,25 +117,59 @@ private:
             return idleSeconds > secondsBeforeSkip;
         }
     };
-    IdleRule satIdle;
-    IdleRule pcompIdle;
+
+    // The chain's state, in signal order. Per-sample tracks hold a stage's values for every sample of the current
+    // chunk, sized in prepareToPlay.
+    juce::dsp::Gain<float> inputGain;
+
     juce::AudioBuffer<float> satBuffer;
+    IdleRule satIdle;
+    juce::dsp::Gain<float> satDriveGain;
     std::array<juce::dsp::IIR::Filter<float>, 2> satHighPass;
+
+    std::unique_ptr<Oversampler> preSatOversampler;
+    std::array<SvfEqBand, 2> fixedLowBell;
+    std::array<SvfEqBand, 2> fixedUpperBell;
+
     std::array<SvfEqBand, 2> satVoicingBell;
+    std::unique_ptr<Oversampler> satOversampler;
     std::array<SvfEqBand, 2> satPostShelf;
-    tavone::dsp::LookaheadPeakLimiter limiter;
-    tavone::dsp::SoftKneeCompressor parallelCompressor;
+    juce::dsp::Gain<float> satMixGain;
+
+    LinearSmoother lowSmoother;
+    std::array<RbjBiquad, 2> lowCutShelf;
+    juce::AudioBuffer<float> lowBoostBuffer;
+    std::array<tavone::dsp::ThreePoleFilter, 2> lowBoostFilter;
+    tavone::dsp::SoftKneeCompressor lowBoostCompressor;
+    struct
+    {
+        std::vector<float> compressorGain, boostGain, level;
+    } lowBoostTrack;
+
+    LinearSmoother presenciaSmoother;
+    std::array<SvfEqBand, 2> presenceProbeShelf;
+    tavone::dsp::EnvelopeFollower presenceFastFollower;
+    tavone::dsp::EnvelopeFollower presenceSlowFollower;
+    struct
+    {
+        std::vector<float> knob, fastMeanSquare, slowMeanSquare, shelfDb, shelfGain;
+    } presenceTrack;
+    std::array<SvfEqBand, 2> presenceShelf;
+
+    LinearSmoother midSmoother;
+    LinearSmoother highSmoother;
+    std::array<SvfEqBand, 2> midBell;
+    std::array<SvfEqBand, 2> highBell;
+
+    IdleRule pcompIdle;
     LinearSmoother pcompActive;
     LinearSmoother pcompThresholdDb;
     LinearSmoother pcompMakeupDb;
+    tavone::dsp::SoftKneeCompressor parallelCompressor;
+    std::vector<float> pcompGain;
 
-    // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
-    tavone::dsp::FixedDelay bypassDelay;
-    juce::AudioBuffer<float> delayedInput;
-    LinearSmoother bypassFade;
-    int bypassHoldSamples = 0;
-
-    std::atomic<int> nonFiniteGuardTrips { 0 };
+    tavone::dsp::LookaheadPeakLimiter limiter;
+    juce::dsp::Gain<float> outputGain;
 
     // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
     // mapping gave for the input beside it, so skipping the call leaves every sample as it was. The inputs start as
@@ -167,22 +180,13 @@ private:
         float makeupDb = std::numeric_limits<float>::quiet_NaN(), makeupGain = 0.0f;
     } mappingCache;
 
-    // The LOW boost path's compressor gain, boost gain and level for each sample of the current chunk, sized in
-    // prepareToPlay: the compressor runs over the whole chunk at once.
-    struct
-    {
-        std::vector<float> compressorGain, boostGain, level;
-    } lowBoostTrack;
+    // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
+    tavone::dsp::FixedDelay bypassDelay;
+    juce::AudioBuffer<float> delayedInput;
+    LinearSmoother bypassFade;
+    int bypassHoldSamples = 0;
 
-    // The parallel compressor's gain for each sample of the current chunk, sized in prepareToPlay.
-    std::vector<float> pcompGain;
-
-    // The PRESENCIA detector's values for each sample of the current chunk, sized in prepareToPlay: the shelf and
-    // the bells after it run in a pass of their own.
-    struct
-    {
-        std::vector<float> knob, fastMeanSquare, slowMeanSquare, shelfDb, shelfGain;
-    } presenceTrack;
+    std::atomic<int> nonFiniteGuardTrips { 0 };
 
     void processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void delayInput (const juce::AudioBuffer<float>& buffer) noexcept;
