@@ -695,16 +695,16 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 //
 //   input gain, input meter                                      runChain
 //   saturation path's entry: the signal here, entry and drive
-//     gains, the voicing's pre-gain, the high-pass                 runSaturationEntry
-//   pre-saturation, 4x oversampled                                 runPreSaturation
-//   fixed bells | saturation path's voicing bell                   runFixedBellsAndSaturationBell
+//     gains, the voicing's pre-gain, the high-pass               runSaturationEntry
+//   pre-saturation, 4x oversampled                               runPreSaturation
+//   fixed bells | saturation path's voicing bell                 runFixedBellsAndSaturationBell
 //   saturation path's curve (4x), shelf and post-gain, then
-//     solo (the tone section is skipped) or mix into the signal    runSaturationCurveAndMix
-//   LOW's cut shelf | LOW's boost path: low-pass, compressor       runLowCutAndBoostPath
-//   PRESENCIA's detector: the shelf's gain for every sample        runPresenciaDetector
-//   PRESENCIA's shelf, LOW's boost joining, MID, HIGH              runPresenceShelfLowJoinMidHigh
-//   parallel compressor                                            runParallelCompressor
-//   limiter, output gain                                           runChain
+//     solo (the tone section is skipped) or mix into the signal  runSaturationCurveAndMix
+//   LOW's cut shelf | LOW's boost path: low-pass, compressor     runLowCutAndBoostPath
+//   PRESENCIA's detector: the shelf's gain for every sample      runPresenciaDetector
+//   PRESENCIA's shelf, LOW's boost joining, MID, HIGH            runPresenceShelfLowJoinMidHigh
+//   parallel compressor                                          runParallelCompressor
+//   limiter, output gain                                         runChain
 //
 // Why the passes are cut where they are: independent recursions in one loop (both channels, the main signal
 // beside a parallel path, filters in series) let the processor overlap them, so related filters share a pass. A
