@@ -265,6 +265,9 @@ ParallelCompression parallelCompressionFor (float knob) noexcept
     return { knob >= pcompOnFrom ? 1.0f : 0.0f, pcompRestThresholdDb - pcompThresholdRangeDb * amount, pcompMaxMakeupDb * amount };
 }
 
+// The compressor at rest: out, its threshold at rest, no makeup (where the knob at 0 puts it).
+constexpr ParallelCompression pcompAtRest { 0.0f, pcompRestThresholdDb, 0.0f };
+
 // Puts the compressor's three smoothed settings at `settings` at once, without a ramp.
 template <typename Smoother>
 void snapParallelCompression (Smoother& active, Smoother& thresholdDb, Smoother& makeupDb, const ParallelCompression& settings) noexcept
@@ -606,9 +609,7 @@ void TavoneBassAudioProcessor::clearSignalState()
     presenceFastFollower.meanSquare = 0.0f;
     presenceSlowFollower.meanSquare = 0.0f;
 
-    pcompActive.setCurrentAndTargetValue (0.0f);
-    pcompThresholdDb.setCurrentAndTargetValue (pcompRestThresholdDb);
-    pcompMakeupDb.setCurrentAndTargetValue (0.0f);
+    snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, pcompAtRest);
 
     limiter.reset();
     bypassDelay.reset();
