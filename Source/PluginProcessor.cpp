@@ -552,21 +552,16 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 }
 
 // The start of a render, for a preparation and for a host that restarts the plug-in: silence behind every
-// state, every control already at its parameter's value (nothing fades in), designs kept. Allocates nothing.
+// state, the tone controls at their parameters' values, the gains at the targets they last had (0 before the
+// first chunk, so a new instance fades in), the parallel compressor at rest and ramping to its knob in the next
+// chunks; designs kept. Allocates nothing.
 void TavoneBassAudioProcessor::reset()
 {
     satIdle = {};
     pcompIdle = {};
 
-    const std::pair<juce::dsp::Gain<float>*, float> gains[] { { &inputGain, inputGainFor (plainValueOf (inGainParam)) },
-                                                              { &outputGain, outputGainFor (plainValueOf (outGainParam)) },
-                                                              { &satDriveGain, satDriveGainFor (plainValueOf (satDriveParam)) },
-                                                              { &satMixGain, satMixGainFor (plainValueOf (satMixParam)) } };
-    for (auto [gain, target] : gains)
-    {
-        gain->setGainLinear (target);
+    for (auto* gain : { &inputGain, &outputGain, &satDriveGain, &satMixGain })
         gain->reset();
-    }
 
     const std::pair<LinearSmoother*, std::atomic<float>*> toneControls[] {
         { &lowSmoother, lowParam }, { &presenciaSmoother, presenciaParam }, { &midSmoother, midParam }, { &highSmoother, highParam }
@@ -578,8 +573,6 @@ void TavoneBassAudioProcessor::reset()
     bypassHoldSamples = 0;
 
     clearSignalState();
-
-    snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, parallelCompressionFor (plainValueOf (pcompMixParam)));
 }
 
 // Clears every signal state of the chain without allocating: filters, envelopes, oversamplers, limiter and

@@ -28,8 +28,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    // Clears the signal history (filters, envelopes, oversamplers, limiter, meters) and puts every smoothed
-    // control at its parameter's value, as a preparation does; designs and parameters stay.
+    // Does to the state exactly what a preparation at the same rate does: the signal history cleared, the tone
+    // controls at their values, the gains at their last targets, the parallel compressor at rest.
     void reset() override;
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;

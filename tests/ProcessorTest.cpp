@@ -702,54 +702,103 @@ float maxAbs (const std::vector<float>& signal)
     return peak;
 }
 
-// A setting with every stage busy, prepared after it is set: the preparation puts each control at its value.
+// A setting with every stage busy, prepared after it is set.
 void prepareBusySetting (ChainHarness& chain)
 {
     for (const auto& [id, value] : { std::pair { "IN_GAIN", 4.0f }, { "OUT_GAIN", -3.0f }, { "LOW", 5.0f }, { "PRESENCIA", 5.0f },
                                      { "MID", -4.0f }, { "HIGH", 3.0f }, { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 4.0f }, { "PCOMP_MIX", 6.0f } })
         chain.set (id, value);
-    chain.processor.prepareToPlay (rate, 512);
+    chain.playThenPrepare();
 }
 } // namespace
 
-TEST (Chain, AFreshChainSoundsAtOnceAsASettledOne)
+// A new instance's gains start at 0 and reach their targets after one ramp: its first notes fade in.
+TEST (Chain, AFreshChainFadesInOverOneRamp)
 {
-    ChainHarness fresh, settled;
-    prepareBusySetting (fresh);
-    prepareBusySetting (settled);
-    settled.processMono (std::vector<float> (48000, 0.0f));
+    ChainHarness fresh, played;
+    played.playThenPrepare();
+    const auto signal = testsupport::sine (110.0, rate, 24000, 0.01);
+    const auto first = fresh.processMono (signal)[0];
+    const auto settled = played.processMono (signal)[0];
 
-    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
-    const auto first = fresh.processMono (signal);
-    const auto later = settled.processMono (signal);
-    ASSERT_GT (maxAbs (first[0]), 0.1f);
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < signal.size(); ++i)
-            ASSERT_EQ (first[c][i], later[c][i]) << "channel " << c << ", sample " << i;
+    const auto latency = static_cast<size_t> (fresh.processor.getLatencySamples());
+    const auto ramp = static_cast<size_t> (0.02 * rate);
+    EXPECT_LT (rms (first, latency, latency + ramp / 2), 0.3 * rms (settled, latency, latency + ramp / 2));
+    EXPECT_LT (rms (first, latency + ramp / 2, latency + ramp), rms (settled, latency + ramp / 2, latency + ramp));
+    // Past both gains' ramps the two differ only by what the fade left in the filters' memory.
+    for (size_t i = latency + 4 * ramp; i < signal.size(); ++i)
+        ASSERT_NEAR (first[i], settled[i], 1.0e-3f * 0.01f) << i;
 }
 
-TEST (Chain, ResetClearsTheHistoryAndTheNextRenderIsTheFirstOneAgain)
+// After a preparation the gains and tone controls stand at their values, and the parallel compressor comes in
+// from rest: out, its threshold at -14 dB and no makeup, ramping to the knob's setting in 0.02 s (the ramp of the
+// single-precision 0.02, 959 steps at 48 kHz). Below the knee the compressor leaves the level alone, so the
+// output is the dry chain's times 1 + active * (makeup - 1), each ramping linearly from rest.
+void expectTheMakeupRampsInFromRest (ChainHarness& withCompressor, ChainHarness& dry)
 {
-    ChainHarness chain;
-    prepareBusySetting (chain);
-    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
-    const auto loud = testsupport::sine (55.0, rate, 48000, 1.0);
-    const auto firstRender = chain.processMono (signal);
+    const auto signal = testsupport::sine (1000.0, rate, 9600, 0.01);
+    const auto compressed = withCompressor.processMono (signal)[0];
+    const auto reference = dry.processMono (signal)[0];
 
-    chain.processMono (loud);
+    const auto limiterDelay = static_cast<size_t> (std::lround (0.0015 * rate)) - 1;
+    const int steps = static_cast<int> (std::floor (static_cast<double> (0.02f) * rate));
+    ASSERT_EQ (steps, 959);
+    const double fullMakeupDb = 9.0;
+    for (size_t i = limiterDelay; i < compressed.size(); ++i)
+    {
+        if (std::abs (reference[i]) < 1.0e-3f)
+            continue;
+        const double step = std::min<double> (static_cast<double> (i - limiterDelay) + 1.0, steps) / steps;
+        const double expectedGain = 1.0 + step * (std::pow (10.0, step * fullMakeupDb / 20.0) - 1.0);
+        ASSERT_NEAR (compressed[i] / reference[i], expectedGain, 1.0e-4 * expectedGain) << "sample " << i;
+    }
+}
+
+TEST (Chain, AfterAPreparationTheParallelCompressorFadesInFromRest)
+{
+    ChainHarness withCompressor, dry;
+    withCompressor.set ("PCOMP_MIX", 10.0f);
+    withCompressor.playThenPrepare();
+    dry.playThenPrepare();
+    expectTheMakeupRampsInFromRest (withCompressor, dry);
+}
+
+// A host's reset (and LV2's reactivation) does to the state what a preparation does: the same fade-in of the
+// compressor, and a render bit for bit that of a freshly prepared processor at the same values.
+TEST (Chain, ResetDoesWhatAPreparationDoes)
+{
+    ChainHarness reset, prepared, dry;
+    const auto loud = testsupport::sine (55.0, rate, 48000, 1.0);
+    for (auto* chain : { &reset, &prepared })
+    {
+        prepareBusySetting (*chain);
+        chain->processMono (loud);
+    }
     {
         const testsupport::ScopedAllocationCount count;
-        chain.processor.reset();
+        reset.processor.reset();
         EXPECT_EQ (count.allocations(), 0);
     }
-    EXPECT_EQ (maxAbs (chain.processMono (std::vector<float> (4800, 0.0f))[0]), 0.0f);
+    prepared.processor.prepareToPlay (rate, 512);
 
-    chain.processMono (loud);
-    chain.processor.reset();
-    const auto again = chain.processMono (signal);
+    EXPECT_EQ (maxAbs (reset.processMono (std::vector<float> (4800, 0.0f))[0]), 0.0f);
+    prepared.processMono (std::vector<float> (4800, 0.0f));
+    const auto signal = testsupport::sine (110.0, rate, 24000, 0.3);
+    const auto afterReset = reset.processMono (signal);
+    const auto afterPreparation = prepared.processMono (signal);
+    ASSERT_GT (maxAbs (afterReset[0]), 0.1f);
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < signal.size(); ++i)
-            ASSERT_EQ (again[c][i], firstRender[c][i]) << "channel " << c << ", sample " << i;
+            ASSERT_EQ (afterReset[c][i], afterPreparation[c][i]) << "channel " << c << ", sample " << i;
+
+    ChainHarness compressor;
+    compressor.set ("PCOMP_MIX", 10.0f);
+    for (auto* chain : { &compressor, &dry })
+    {
+        chain->processMono (loud);
+        chain->processor.reset();
+    }
+    expectTheMakeupRampsInFromRest (compressor, dry);
 }
 
 TEST (Chain, MidiPassesUnchanged)

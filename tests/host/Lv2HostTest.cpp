@@ -570,34 +570,35 @@ TEST (Lv2Host, APresetStateThePlugInCannotReadChangesNothing)
     }
 }
 
-TEST (Lv2Host, ReactivationStartsFromSilenceAsTheFirstRenderDid)
+// Reactivation is a host's reset: the plug-in starts from silence and sounds as the processor does after a
+// new preparation at the same values (the parallel compressor fading in from rest, the gains where they were).
+TEST (Lv2Host, AReactivatedPlugInSoundsAsAFreshlyPreparedProcessor)
 {
     Lv2World world;
     ASSERT_NE (world.plugin, nullptr);
     Lv2Instance instance (world, 48000.0);
     ASSERT_TRUE (instance.loaded());
     // A setting with every path busy: saturation, both compressors, the tone stages and the limiter.
-    LilvState* preset = lilv_state_new_from_world (world.world, &world.urids.mapFeature,
-                                                   world.uri (world.presetUri ("Moderno Fuzz Wall")).node);
-    instance.restore (preset);
-    lilv_state_free (preset);
+    const auto& preset = *tavone::presets::findFactoryPreset ("Moderno Fuzz Wall");
+    LilvState* state = lilv_state_new_from_world (world.world, &world.urids.mapFeature, world.uri (world.presetUri (preset.name)).node);
+    instance.restore (state);
+    lilv_state_free (state);
 
+    const auto loud = testSignal (48000.0, 1.0f, 48000);
     const auto signal = testSignal (48000.0, 0.5f, 24000);
     instance.activate();
-    const auto firstRender = instance.run (signal);
-
-    instance.run (testSignal (48000.0, 1.0f, 48000));
+    instance.run (loud);
     instance.deactivate();
     instance.activate();
-    const auto afterLoud = instance.run (silence (4800));
-    EXPECT_EQ (peakOf (afterLoud), 0.0f);
+    EXPECT_EQ (peakOf (instance.run (silence (4800))), 0.0f);
+    const auto afterReactivation = instance.run (signal);
 
-    instance.run (testSignal (48000.0, 1.0f, 48000));
-    instance.deactivate();
-    instance.activate();
-    const auto secondRender = instance.run (signal);
-    ASSERT_GT (peakOf (firstRender), 0.01f);
-    EXPECT_EQ (largestDifference (firstRender, secondRender), 0.0f);
+    DirectProcessor direct (48000.0);
+    direct.apply (preset);
+    direct.run (loud);
+    direct.processor.prepareToPlay (48000.0, static_cast<int> (maxBlockLength));
+    direct.run (silence (4800));
+    expectSameOutput (afterReactivation, direct.run (signal));
 }
 
 TEST (Lv2Host, AParameterSetThroughTheAtomPortChangesTheSoundAsTheProcessors)

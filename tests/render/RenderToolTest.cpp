@@ -671,66 +671,66 @@ juce::String samplesHash (const juce::AudioBuffer<float>& samples)
 }
 
 const char* const recordedDemoHashes = R"(
-44100 mono Clean DI Glue: 45c6973a9f4befe2
-44100 mono Warm Fingerstyle: 9f930617119713d1
-44100 mono Pick Attack: d504a3b41b2edfc4
-44100 mono Slap Pop: 71c05a43e56a302e
-44100 mono Hard Rock Grit: ac1b8e5df99e1b7b
-44100 mono Hard Rock Roar: 193c8666df99d41d
-44100 mono Moderno Growl: 8db1622779ec31d3
-44100 mono Moderno Fuzz Wall: aaf4ac46fce19980
-44100 mono Parallel Smash: 2adf78e6ce336999
-44100 mono Dub Low End: 9563e65c834b5293
-44100 stereo Clean DI Glue: 7336bdfec225b23f
-44100 stereo Warm Fingerstyle: 66600f9c4f7cbe0f
-44100 stereo Pick Attack: 52849c5c0d8ddfa7
-44100 stereo Slap Pop: a01af37e0cdd8dc4
-44100 stereo Hard Rock Grit: ebf37ec6061939e4
-44100 stereo Hard Rock Roar: 10922609d8d4d397
-44100 stereo Moderno Growl: 4652682ab5858885
-44100 stereo Moderno Fuzz Wall: 324b99dcff1fc4f4
-44100 stereo Parallel Smash: 9a745e186d3b7790
-44100 stereo Dub Low End: f9b2fb270d77c732
-48000 mono Clean DI Glue: 81eb4c6a3c8758b6
-48000 mono Warm Fingerstyle: 609484a684e54ddf
-48000 mono Pick Attack: 139832976e2a6d5f
-48000 mono Slap Pop: 2c19a770b8fd662a
-48000 mono Hard Rock Grit: 4055ff0128a611c2
-48000 mono Hard Rock Roar: a485a1b49133a3a8
-48000 mono Moderno Growl: 222edc4aae5e6365
-48000 mono Moderno Fuzz Wall: a82589fbbb8a75dd
-48000 mono Parallel Smash: 1884e252bab60da7
-48000 mono Dub Low End: 7471ddb79d5ee24f
-48000 stereo Clean DI Glue: c930bf86fe7d10d0
-48000 stereo Warm Fingerstyle: 746e844801213705
-48000 stereo Pick Attack: 0cc73bad44eb40b8
-48000 stereo Slap Pop: 6daadf84f8b1476e
-48000 stereo Hard Rock Grit: ac647928d9b2816c
-48000 stereo Hard Rock Roar: a5e054f37eacc107
-48000 stereo Moderno Growl: 20246a54306d1938
-48000 stereo Moderno Fuzz Wall: 8858409a972a661f
-48000 stereo Parallel Smash: c3486c5910ea12b0
-48000 stereo Dub Low End: 2615f86265237958
-96000 mono Clean DI Glue: 38987182888bb98a
-96000 mono Warm Fingerstyle: b05fa8140e6af81e
-96000 mono Pick Attack: 3d85411a967596c9
-96000 mono Slap Pop: e71a8f397e2b5a85
-96000 mono Hard Rock Grit: a4beb9c525c31acd
-96000 mono Hard Rock Roar: eab64e3baa02dbe9
-96000 mono Moderno Growl: 81af183050665f9d
-96000 mono Moderno Fuzz Wall: 1bc3ce4b679678ba
-96000 mono Parallel Smash: 12bc51cd4fdf088f
-96000 mono Dub Low End: d2b6e1ada3b6d73a
-96000 stereo Clean DI Glue: 66b372dff810e287
-96000 stereo Warm Fingerstyle: b1525a152d201f0b
-96000 stereo Pick Attack: 2c98f0f10be94952
-96000 stereo Slap Pop: 80b5836869523e34
-96000 stereo Hard Rock Grit: 29f406403f723cfb
-96000 stereo Hard Rock Roar: 7520fe715a16c1ac
-96000 stereo Moderno Growl: 440aa0796adf2772
-96000 stereo Moderno Fuzz Wall: 5776a5e77c3e0985
-96000 stereo Parallel Smash: 9757f758f0dbdabd
-96000 stereo Dub Low End: c711af2455f358e4
+44100 mono Clean DI Glue: 52d7af4a04a561c0
+44100 mono Warm Fingerstyle: 44d4cd5745e51a50
+44100 mono Pick Attack: a9c170dbd473075c
+44100 mono Slap Pop: 2a3418b0d9c12669
+44100 mono Hard Rock Grit: c1e85af0185d9afb
+44100 mono Hard Rock Roar: d4d9d8dd9a1979b5
+44100 mono Moderno Growl: 2557f5c230d3b353
+44100 mono Moderno Fuzz Wall: f7678c36a762c990
+44100 mono Parallel Smash: 746e225c29259256
+44100 mono Dub Low End: d1e7771b7730df1f
+44100 stereo Clean DI Glue: 6ac983b8c4529bf9
+44100 stereo Warm Fingerstyle: ce9d0fbc6531c78d
+44100 stereo Pick Attack: 59c7ec07b8681f46
+44100 stereo Slap Pop: a47fa2f675f76228
+44100 stereo Hard Rock Grit: 7d5d4b221bdff5a2
+44100 stereo Hard Rock Roar: 89c003404811eb7b
+44100 stereo Moderno Growl: afb68523c55b5caf
+44100 stereo Moderno Fuzz Wall: c86eb82f88d367ec
+44100 stereo Parallel Smash: b022082a2086791d
+44100 stereo Dub Low End: dd5c81f186af816f
+48000 mono Clean DI Glue: 86c53e38b0744baa
+48000 mono Warm Fingerstyle: dffba33aef9662e8
+48000 mono Pick Attack: 865bf530efe6fe12
+48000 mono Slap Pop: 48f3b7e0abd06c1d
+48000 mono Hard Rock Grit: 79cf4e1b5a491a69
+48000 mono Hard Rock Roar: 137d68c9a5a4b48b
+48000 mono Moderno Growl: bff7661b81663b71
+48000 mono Moderno Fuzz Wall: 78d14a50b588b461
+48000 mono Parallel Smash: 127ebe46a1c41b4f
+48000 mono Dub Low End: 797734a56247a0c4
+48000 stereo Clean DI Glue: ce559ecf4b6a30c4
+48000 stereo Warm Fingerstyle: 5ecdf465ae84256a
+48000 stereo Pick Attack: 9cae1aaa4a2b7533
+48000 stereo Slap Pop: f7aea3a167c6c7a0
+48000 stereo Hard Rock Grit: 7f505bd93524042d
+48000 stereo Hard Rock Roar: 83c6a3492b8214d0
+48000 stereo Moderno Growl: 2f90bed115c25b30
+48000 stereo Moderno Fuzz Wall: 6a0b4938dcc7c05b
+48000 stereo Parallel Smash: 2a104a54a6ab381a
+48000 stereo Dub Low End: fdd0a446e2d798d2
+96000 mono Clean DI Glue: ad591b7343fc5c7a
+96000 mono Warm Fingerstyle: 08f0482a3283cecf
+96000 mono Pick Attack: f66ebeb5440203b9
+96000 mono Slap Pop: ce0a8b24e6821c97
+96000 mono Hard Rock Grit: 2d631c992fed71f0
+96000 mono Hard Rock Roar: ff3ea3265d252cbb
+96000 mono Moderno Growl: 63dd59eca76a62bf
+96000 mono Moderno Fuzz Wall: 31e6c1d856ac1db5
+96000 mono Parallel Smash: 32457a3377123320
+96000 mono Dub Low End: e7421b5b4f50d8dd
+96000 stereo Clean DI Glue: be0ee702e45b8e42
+96000 stereo Warm Fingerstyle: 179684c103310ee6
+96000 stereo Pick Attack: 2504f5fb12a46fff
+96000 stereo Slap Pop: 237875153333b601
+96000 stereo Hard Rock Grit: fc34bb841d68d47a
+96000 stereo Hard Rock Roar: 33680ce30181d13c
+96000 stereo Moderno Growl: 64a3c1320adfa213
+96000 stereo Moderno Fuzz Wall: 28223d1b44078a85
+96000 stereo Parallel Smash: d1bf2ec763ec0a7f
+96000 stereo Dub Low End: dcbb5a898d908950
 )";
 } // namespace
 

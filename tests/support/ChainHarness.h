@@ -35,6 +35,15 @@ public:
 
     void set (const char* id, float plainValue) { setPlainValue (processor, id, plainValue); }
 
+    // As in a host that has played before: a block of silence with the values set, then a new preparation. The
+    // gains then start at their values instead of fading in; the parallel compressor still fades in from rest.
+    void playThenPrepare()
+    {
+        processMono (std::vector<float> (static_cast<size_t> (std::max (1, preparedBlock)), 0.0f),
+                     processor.getTotalNumInputChannels());
+        processor.prepareToPlay (rate, preparedBlock);
+    }
+
     // Processes `input` in host blocks of `hostBlock` samples (the prepared size by default). Ordinary input
     // never trips the chain's guard against non-finite states: a trip there is a fault the guard would hide.
     Channels process (const Channels& input, int hostBlock = 0)

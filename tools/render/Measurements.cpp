@@ -1,5 +1,7 @@
 #include "Measurements.h"
 
+#include "ProcessorSettings.h"
+
 #include <cmath>
 
 namespace measure
@@ -31,13 +33,7 @@ public:
     SineThroughProcessor (TavoneBassAudioProcessor& processorToUse, double rate)
         : processor (processorToUse), sampleRate (rate), block (1, blockSize)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.setNonRealtime (true);
-        processor.prepareToPlay (sampleRate, blockSize);
+        startProcessor (processor, 1, sampleRate, blockSize);
     }
 
     ~SineThroughProcessor() { processor.releaseResources(); }

@@ -67,15 +67,7 @@ AudioClip renderThroughProcessor (TavoneBassAudioProcessor& processor, const Aud
 {
     const int channels = input.samples.getNumChannels();
     const int length = input.samples.getNumSamples();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (input.sampleRate, blockSize);
-    processor.setNonRealtime (true);
-    processor.prepareToPlay (input.sampleRate, blockSize);
+    startProcessor (processor, channels, input.sampleRate, blockSize);
 
     const int latency = processor.getLatencySamples();
     const int total = length + latency;

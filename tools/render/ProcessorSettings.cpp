@@ -121,3 +121,20 @@ void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     writeFileAtomically (file, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
 }
 
+void startProcessor (TavoneBassAudioProcessor& processor, int channels, double sampleRate, int blockSize)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> silence (channels, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (silence, midi);
+    processor.prepareToPlay (sampleRate, blockSize);
+}

@@ -15,3 +15,8 @@ juce::String describeFactoryPresets();
 void applyNamedPreset (TavoneBassAudioProcessor& processor, const juce::String& name);
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
 void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
+
+// Lays the processor out for `channels` (1 or 2) and prepares it at `sampleRate` for blocks of `blockSize`, as a
+// host that has played before starts it: a block of silence with the values set, then a new preparation. The
+// gains and tone controls then start at their values; the parallel compressor fades in from rest.
+void startProcessor (TavoneBassAudioProcessor& processor, int channels, double sampleRate, int blockSize);
