@@ -1,13 +1,13 @@
 # Finds JUCE 8 and adds it to the build. scripts/setup unpacks Debian's patched source package into the
-# cache below; JUCE_SOURCE_DIR points the build at any other JUCE 8 checkout instead.
-set(TAVONE_JUCE_VERSION "8.0.6+ds-2")
+# cache below and links the version it set up as `juce`; JUCE_SOURCE_DIR points the build at any other JUCE 8
+# checkout instead.
 if(DEFINED ENV{XDG_CACHE_HOME})
     set(_tavone_cache "$ENV{XDG_CACHE_HOME}")
 else()
     set(_tavone_cache "$ENV{HOME}/.cache")
 endif()
 
-set(JUCE_SOURCE_DIR "${_tavone_cache}/tavone-bass/juce-${TAVONE_JUCE_VERSION}"
+set(JUCE_SOURCE_DIR "${_tavone_cache}/tavone-bass/juce"
     CACHE PATH "JUCE 8 source tree (the folder holding JUCE's top-level CMakeLists.txt)")
 
 if(NOT EXISTS "${JUCE_SOURCE_DIR}/CMakeLists.txt")
