@@ -34,6 +34,7 @@ install(TARGETS TavoneBass_Standalone tavone-render RUNTIME DESTINATION "${CMAKE
 # pages and the changelog, compressed as Debian wants them (gzip -n: no name or time inside, so two builds give
 # the same bytes).
 set(preset_folder "${packaging_build}/presets")
+set(preset_state_folder "${packaging_build}/preset-states")
 # The icon at the sizes desktops ask for most: each made by the editor's picture tool and installed in its own
 # hicolor folder.
 set(icons)
@@ -91,9 +92,10 @@ foreach(file IN LISTS manual_pages ITEMS "${packaging_build}/changelog.Debian")
 endforeach()
 
 add_custom_command(OUTPUT ${icons} ${compressed} "${preset_folder}/.made"
-    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${preset_folder}" "${packaging_build}/gz"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${preset_folder}" "${packaging_build}/gz"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${preset_folder}" "${preset_state_folder}" "${packaging_build}/gz"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${preset_folder}" "${preset_state_folder}" "${packaging_build}/gz"
     COMMAND tavone-presets "${preset_folder}"
+    COMMAND tavone-presets --states "${preset_state_folder}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${preset_folder}/.made"
     ${icon_commands}
     ${compress_commands}
@@ -105,6 +107,9 @@ add_custom_target(tavone-package-files ALL DEPENDS ${icons} ${compressed} "${pre
 
 install(DIRECTORY "${preset_folder}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/${TAVONE_VENDOR}/${TAVONE_PRODUCT_NAME}"
         FILES_MATCHING PATTERN "*.vstpreset")
+# The same presets as the processor's own saved states, for the standalone program's "Load a saved state...".
+install(DIRECTORY "${preset_state_folder}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/${TAVONE_PACKAGE_NAME}/presets"
+        FILES_MATCHING PATTERN "*.state")
 install(FILES "${packaging_source}/${TAVONE_PACKAGE_NAME}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${packaging_build}/gz/tavone-render.1.gz" "${packaging_build}/gz/${TAVONE_PACKAGE_NAME}.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

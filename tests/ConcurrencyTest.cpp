@@ -1,5 +1,6 @@
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "gui/WyvCanvas.h"
+#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,12 @@ constexpr int blockSize = 256;
 constexpr int audioBlocks = 3000;   // 16 s of audio; under ThreadSanitizer a few seconds of work
 
 // Everything that may touch the processor at once in a host: the audio thread, the host's automation, the host
-// saving and restoring its project, and the editor's timer on the message thread (this test's own thread). Each
-// does its work over and over until the audio thread has played its blocks. Run under ThreadSanitizer by the
-// test command, where any unsynchronised access between them is reported and fails the run.
-TEST (Concurrency, AudioAutomationStateAndEditorTogether)
+// saving and restoring its project, and the message thread (this test's own) with the real editor open in a
+// window: its meter and glow timer, the knobs and buttons following automation through their attachments, the
+// parameter tree's own timer, repaints. Each does its work over and over until the audio thread has played its
+// blocks. Run under ThreadSanitizer by the test command, where any unsynchronised access between them is
+// reported and fails the run.
+TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
 {
     TavoneBassAudioProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
@@ -25,7 +28,13 @@ TEST (Concurrency, AudioAutomationStateAndEditorTogether)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor.setBusesLayout (layout));
     processor.prepareToPlay (rate, blockSize);
-    WyvCanvas canvas (processor);
+
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    ASSERT_TRUE (testsupport::waitUntilViewable (*editor));
+    auto& canvas = dynamic_cast<TavoneBassAudioProcessorEditor&> (*editor).getCanvas();
 
     std::atomic<bool> audioDone { false };
     std::atomic<bool> outputFinite { true };
@@ -76,11 +85,11 @@ TEST (Concurrency, AudioAutomationStateAndEditorTogether)
         }
     });
 
-    int editorTicks = 0;
+    int slices = 0;
     while (! audioDone)
     {
-        canvas.timerCallback();
-        ++editorTicks;
+        testsupport::runMessageLoopFor (20);
+        ++slices;
     }
 
     audio.join();
@@ -91,6 +100,11 @@ TEST (Concurrency, AudioAutomationStateAndEditorTogether)
     EXPECT_EQ (processor.getNonFiniteGuardTrips(), 0);
     EXPECT_GT (automationRounds.load(), 0);
     EXPECT_GT (stateRounds.load(), 0);
-    EXPECT_GT (editorTicks, 0);
+    EXPECT_GT (slices, 0);
+
+    // The knobs caught up with the last automated values through the message loop.
+    const auto* inGain = processor.parameters.getRawParameterValue ("IN_GAIN");
+    EXPECT_TRUE (testsupport::waitUntil ([&] { return juce::exactlyEqual (canvas.inGainKnob.getValue(), static_cast<double> (inGain->load())); }))
+        << canvas.inGainKnob.getValue() << " against " << inGain->load();
 }
 } // namespace

@@ -68,6 +68,7 @@ juce::String describe (const std::set<juce::String>& paths)
 const juce::String vst3Bundle = "usr/lib/vst3/WYV Tavone Bass.vst3/";
 const juce::String lv2Bundle = "usr/lib/lv2/WYV Tavone Bass.lv2/";
 const juce::String presetFolder = "usr/share/vst3/presets/Mirelsonique/WYV Tavone Bass/";
+const juce::String presetStateFolder = "usr/share/wyv-tavone-bass/presets/";
 const juce::String docFolder = "usr/share/doc/wyv-tavone-bass/";
 const std::pair<const char*, int> icons[] { { "48x48", 48 }, { "128x128", 128 }, { "256x256", 256 } };
 
@@ -89,7 +90,10 @@ std::set<juce::String> expectedFiles()
     for (const auto& file : juce::File (TAVONE_LV2_BUNDLE).findChildFiles (juce::File::findFiles, false))
         files.insert (lv2Bundle + file.getFileName());
     for (const auto& preset : tavone::presets::factoryPresets)
+    {
         files.insert (presetFolder + preset.name + ".vstpreset");
+        files.insert (presetStateFolder + preset.name + ".state");
+    }
     for (const auto& [folder, size] : icons)
         files.insert ("usr/share/icons/hicolor/" + juce::String (folder) + "/apps/wyv-tavone-bass.png");
     return files;

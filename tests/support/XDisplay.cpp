@@ -53,6 +53,17 @@ bool waitUntil (const std::function<bool()>& condition)
     return true;
 }
 
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+            ;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 bool waitUntilViewable (juce::Component& topLevel)
 {
     auto* display = XOpenDisplay (nullptr);

@@ -19,6 +19,9 @@ void installForgivingXErrorHandler();
 // Polls `condition` (running the message loop in between) until it holds or `asyncDeadline` has passed.
 bool waitUntil (const std::function<bool()>& condition);
 
+// Runs the framework's message loop for `milliseconds`: timers, deferred updates and repaints happen meanwhile.
+void runMessageLoopFor (int milliseconds);
+
 // Waits until the component's window is mapped and viewable on the display, so that input sent to it is not
 // raced by the window's own creation.
 bool waitUntilViewable (juce::Component& topLevel);

@@ -1,6 +1,8 @@
 // tavone-presets: the factory presets in the plug-in's formats.
-//   tavone-presets OUTPUT_FOLDER    writes one VST3 preset file "<name>.vstpreset" per preset
-//   tavone-presets --lv2 BUNDLE     completes a built LV2 bundle: its presets, maker and licence
+//   tavone-presets OUTPUT_FOLDER            writes one VST3 preset file "<name>.vstpreset" per preset
+//   tavone-presets --states OUTPUT_FOLDER   writes one state file "<name>.state" per preset: the processor's own
+//                                           saved state, as the standalone program and the renderer load it
+//   tavone-presets --lv2 BUNDLE             completes a built LV2 bundle: its presets, maker and licence
 #include "FactoryPresets.h"
 #include "Lv2Bundle.h"
 #include "PluginProcessor.h"
@@ -10,7 +12,7 @@
 
 namespace
 {
-const char* const usage = "usage: tavone-presets OUTPUT_FOLDER | tavone-presets --lv2 LV2_BUNDLE_FOLDER";
+const char* const usage = "usage: tavone-presets OUTPUT_FOLDER | tavone-presets --states OUTPUT_FOLDER | tavone-presets --lv2 LV2_BUNDLE_FOLDER";
 
 // The product's licence, as LV2 hosts and checkers read it.
 const juce::String licenceUri = juce::String ("http://spdx.org/licenses/") + TAVONE_LICENSE_SPDX;
@@ -37,16 +39,26 @@ void writeText (const juce::File& file, const juce::String& text)
     tavone::tools::writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); });
 }
 
-void writeVstPresets (const juce::File& folder)
+// Writes one file per preset into `folder`: "<name><suffix>", holding what `contentOf` makes of the preset.
+template <typename Content>
+void writePresetFiles (const juce::File& folder, const char* suffix, Content&& contentOf)
 {
-    const auto classId = tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
     for (const auto& preset : tavone::presets::factoryPresets)
     {
-        const auto file = folder.getChildFile (juce::String (preset.name) + ".vstpreset");
-        const auto data = tavone::presets::makeVstPreset (classId, savedStateOf (preset), preset.name, JucePlugin_Name, JucePlugin_Vst3Category);
+        const auto file = folder.getChildFile (juce::String (preset.name) + suffix);
+        const juce::MemoryBlock data = contentOf (preset);
         tavone::tools::writeFileAtomically (file, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });
         std::cout << "wrote " << file.getFullPathName() << "\n";
     }
+}
+
+void writeVstPresets (const juce::File& folder)
+{
+    const auto classId = tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+    writePresetFiles (folder, ".vstpreset", [&classId] (const tavone::presets::FactoryPreset& preset)
+    {
+        return tavone::presets::makeVstPreset (classId, savedStateOf (preset), preset.name, JucePlugin_Name, JucePlugin_Vst3Category);
+    });
 }
 
 // Every file is worked out before the first is written, so a bundle that cannot be completed stays as it was.
@@ -76,6 +88,8 @@ int run (const juce::StringArray& arguments)
 {
     if (arguments.size() == 2 && arguments[0] == "--lv2")
         completeLv2Bundle (existingFolder (arguments[1]));
+    else if (arguments.size() == 2 && arguments[0] == "--states")
+        writePresetFiles (existingFolder (arguments[1]), ".state", savedStateOf);
     else if (arguments.size() == 1 && ! arguments[0].startsWith ("-"))
         writeVstPresets (existingFolder (arguments[0]));
     else
