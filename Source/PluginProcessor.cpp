@@ -432,9 +432,34 @@ void TavoneBassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// A saved state block: "VC2!", the text's length, the XML text, a zero byte.
+constexpr juce::uint32 stateBlockMagic = 0x21324356;
+constexpr int stateBlockTextOffset = 8;
+} // namespace
+
+std::unique_ptr<juce::XmlElement> TavoneBassAudioProcessor::xmlOfStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateBlockTextOffset || juce::ByteOrder::littleEndianInt (data) != stateBlockMagic)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + stateBlockTextOffset;
+    const auto* end = text + std::min (length, sizeInBytes - stateBlockTextOffset);
+    const auto textBytes = static_cast<int> (std::find (text, end, '\0') - text);
+    if (textBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+}
+
 void TavoneBassAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlOfStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;

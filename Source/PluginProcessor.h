@@ -56,6 +56,11 @@ public:
     // host can still hand one over; it then reads as the parameter's default, so it plays and shows as that.
     static float plainValueOf (const std::atomic<float>* parameter) noexcept;
 
+    // The XML of a saved state block, or nothing when the block is not one. Its text ends at the length field,
+    // the end of the data or the first zero byte, and must be valid UTF-8: the framework's own reader, given a
+    // broken sequence, reads on past the end of the text.
+    static std::unique_ptr<juce::XmlElement> xmlOfStateBlock (const void* data, int sizeInBytes);
+
     // Whether a saved state's `value` text is no number at all ("nan"): such a value is skipped on restore.
     static bool isUnreadableStateValue (const juce::var& value);
 

@@ -29,7 +29,13 @@ TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
     ASSERT_TRUE (processor.setBusesLayout (layout));
     processor.prepareToPlay (rate, blockSize);
 
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    // Closed as a host closes it, whatever happens: the processor hears of it first.
+    const auto closeEditor = [&processor] (juce::AudioProcessorEditor* e)
+    {
+        processor.editorBeingDeleted (e);
+        delete e;
+    };
+    const std::unique_ptr<juce::AudioProcessorEditor, decltype (closeEditor)> editor (processor.createEditorIfNeeded(), closeEditor);
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

@@ -117,11 +117,31 @@ TEST (State, MalformedBlocksChangeNothing)
     auto zeroAtStart = blockWithText (validXml);
     static_cast<char*> (zeroAtStart.getData())[8] = 0;
     juce::MemoryBlock eightBytes (good.getData(), 8);
+    // Text that is no UTF-8: the framework's reader runs past its end on these, so they must never reach it.
+    const auto withRawText = [] (std::initializer_list<unsigned char> bytes, bool closingZero)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.write ("VC2!", 4);
+        out.writeInt (static_cast<int> (bytes.size()));
+        for (auto b : bytes)
+            out.writeByte (static_cast<char> (b));
+        if (closingZero)
+            out.writeByte (0);
+        out.flush();
+        return block;
+    };
+    auto brokenSequences = withRawText ({ 0x89, 0x89, 0x89, 0x89, 0x0c, 0xbc, 0x75, 0xcd }, false);
+    auto rootThenBroken = withRawText ({ '<', 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', '>', 0x89, 0x89, 0x89, 0x89, 0x0c, 0xbc, 0x75, 0xcd }, true);
+    auto leadByteAtTheEnd = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xe2, 0x82 }, true);
+    auto overlong = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xc0, 0xaf }, true);
 
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "wrong magic", &wrongMagic }, { "zero length", &zeroLength }, { "negative length", &negativeLength },
         { "unparsable", &truncatedText }, { "other root", &otherRoot }, { "zero byte at the start", &zeroAtStart },
-        { "eight bytes", &eightBytes },
+        { "eight bytes", &eightBytes }, { "broken UTF-8 sequences", &brokenSequences },
+        { "the root, then broken UTF-8", &rootThenBroken }, { "a sequence cut short at the end", &leadByteAtTheEnd },
+        { "an overlong sequence", &overlong },
     };
 
     for (auto [what, block] : cases)
@@ -139,6 +159,25 @@ TEST (State, MalformedBlocksChangeNothing)
     processor.setStateInformation (nullptr, 0);
     processor.setStateInformation (good.getData(), 3);
     EXPECT_EQ (snapshot (processor), before);
+}
+
+// The text ends at its first zero byte: whatever follows it inside the length (even bytes that are no UTF-8) is
+// not part of it.
+TEST (State, TextEndsAtItsFirstZeroByte)
+{
+    TavoneBassAudioProcessor source;
+    setPlain (source, "LOW", 6.0f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    const auto textLength = block.getSize() - 9;
+    const unsigned char garbage[] = { 0x89, 0xcd, 0xff, 0x00 };
+    block.append (garbage, sizeof (garbage));
+    const auto length = static_cast<juce::uint32> (textLength + 1 + sizeof (garbage));
+    std::memcpy (static_cast<char*> (block.getData()) + 4, &length, 4);
+
+    TavoneBassAudioProcessor processor;
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (plain (processor, "LOW"), 6.0f);
 }
 
 TEST (State, RootTagIsMatchedWithoutRegardToCase)

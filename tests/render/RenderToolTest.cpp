@@ -12,6 +12,9 @@
 
 #include <random>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::noise;
 
@@ -347,6 +350,246 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     EXPECT_NE (result.exitCode, 0);
     EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "keep me");
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
+// A file's bytes, to show that a run left it as it was.
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// Odd command lines never destroy a file: an option given with "=" takes exactly the text after it, an empty
+// value is refused instead of taking the next argument, a switch takes no value, and no file the run reads may
+// be written. Each case fails with one line, every file named on the line keeps its bytes, and no file appears.
+TEST (RenderTool, OddCommandLinesNeverChangeAFileTheyName)
+{
+    Scratch scratch;
+    writeClip (scratch.file ("precious.wav"), channelsOf ({ testsupport::sine (100.0, rate, 4800, 0.1) }), rate, juce::WavAudioFormat());
+    TavoneBassAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    scratch.file ("warm.state").replaceWithData (state.getData(), state.getSize());
+    scratch.file ("sub").createDirectory();
+    ASSERT_TRUE (scratch.file ("precious.wav").createSymbolicLink (scratch.file ("link.wav"), false));
+    ASSERT_EQ (::link (scratch.file ("precious.wav").getFullPathName().toRawUTF8(), scratch.file ("other-name.wav").getFullPathName().toRawUTF8()), 0);
+
+    const BadCase cases[] {
+        { { "--output=", "precious.wav" }, "--output needs a file" },
+        { { "-o", "", "precious.wav" }, "-o needs a file" },
+        { { "precious.wav", "--output" }, "--output needs a file" },
+        { { "precious.wav", "-o", "out.wav", "--state=", "warm.state" }, "--state needs a file" },
+        { { "precious.wav", "-o", "out.wav", "--plot=", "warm.state" }, "--plot needs a file" },
+        { { "precious.wav", "--save-input=", "-o", "out.wav" }, "--save-input needs a file" },
+        { { "precious.wav", "-o", "out.wav", "--save-state=", "warm.state" }, "--save-state needs a file" },
+        { { "precious.wav", "-o", "out.wav", "--preset=", "Slap Pop" }, "--preset needs a value" },
+        { { "precious.wav", "-o", "out.wav", "--set=", "LOW=2" }, "--set needs a value" },
+        { { "precious.wav", "-o", "out.wav", "--block-size=" }, "--block-size needs a value" },
+        { { "--response", "out.png", "--sweep=", "LOW=1,2" }, "--sweep needs a value" },
+        { { "--response", "out.png", "--rate=", "48000" }, "--rate needs a value" },
+        { { "precious.wav", "-o", "out.wav", "--float=no" }, "--float takes no value, not 'no'" },
+        { { "--list=yes" }, "--list takes no value" },
+        { { "--list-presets=" }, "--list-presets takes no value" },
+        { { "--help=1" }, "--help takes no value" },
+        { { "", "-o", "out.wav" }, "the input file's name is empty" },
+        { { "precious.wav", "-o", "precious.wav" }, "it is the input file" },
+        { { "precious.wav", "--output=sub/../precious.wav" }, "it is the input file" },
+        { { "link.wav", "-o", "precious.wav" }, "it is the input file" },
+        { { "precious.wav", "-o", "other-name.wav" }, "it is the input file" },
+        { { "precious.wav", "-o", "out.wav", "--save-input", "link.wav" }, "it is the input file" },
+        { { "precious.wav", "-o", "out.wav", "--plot", "precious.wav" }, "it is the input file" },
+        { { "precious.wav", "-o", "warm.state", "--state", "warm.state" }, "it is the state file --state reads" },
+        { { "--state", "warm.state", "--response", "warm.state" }, "it is the state file --state reads" },
+    };
+
+    const auto named = [&] { return scratch.folder.findChildFiles (juce::File::findFiles, true); };
+    const auto before = named();
+    std::vector<juce::MemoryBlock> contents;
+    for (const auto& file : before)
+        contents.push_back (contentsOf (file));
+
+    expectEachFailsWithOneLine (scratch, cases, { "out.wav", "out.png" });
+
+    EXPECT_EQ (named().size(), before.size()) << "a run left a file behind";
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_TRUE (contentsOf (before[i]) == contents[static_cast<size_t> (i)]) << before[i].getFileName() << " changed";
+
+    // Updating a state file in place is no conflict: it is read whole before it is written.
+    const auto update = scratch.run ({ "--state", "warm.state", "--set", "LOW=3", "--save-state", "warm.state" });
+    EXPECT_EQ (update.exitCode, 0) << update.err;
+}
+
+// A WAV file's bytes written by hand, so that its header can say what a damaged or odd file says: `claimedFrames`
+// is what the header promises, `frames` what the file holds.
+juce::MemoryBlock handMadeWav (int channels, juce::uint32 sampleRate, int bits, bool floatSamples, juce::uint32 claimedFrames,
+                               const std::vector<float>& frames)
+{
+    const auto bytesPerFrame = static_cast<juce::uint32> (channels * bits / 8);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("RIFF", 4);
+    out.writeInt (static_cast<int> (36 + claimedFrames * bytesPerFrame));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (floatSamples ? 3 : 1);
+    out.writeShort (static_cast<short> (channels));
+    out.writeInt (static_cast<int> (sampleRate));
+    out.writeInt (static_cast<int> (sampleRate * bytesPerFrame));
+    out.writeShort (static_cast<short> (bytesPerFrame));
+    out.writeShort (static_cast<short> (bits));
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (claimedFrames * bytesPerFrame));
+    for (float x : frames)
+        for (int c = 0; c < channels; ++c)
+        {
+            if (floatSamples)
+                out.writeFloat (x);
+            else
+                out.writeShort (static_cast<short> (juce::roundToInt (x * 32767.0f)));
+        }
+    out.flush();
+    return block;
+}
+
+struct FileCase
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+    int exitCode;
+    const char* message;        // on stderr; empty: nothing
+    int outputFrames;           // the output's length, when one is made
+};
+
+// Damaged and odd files get honest answers: a file cut short renders what it holds and says how much is missing,
+// one whose header promises less renders what the header says, rates and layouts the plug-in does not play stop
+// the run with one line, and non-finite samples are rendered as silence with a word about where they start.
+TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
+{
+    Scratch scratch;
+    const auto sine = testsupport::sine (100.0, rate, 4800, 0.1);
+    auto broken = sine;
+    broken[1000] = std::numeric_limits<float>::quiet_NaN();
+    broken[2000] = std::numeric_limits<float>::infinity();
+    broken[3000] = -std::numeric_limits<float>::infinity();
+
+    const FileCase cases[] {
+        { "cut-short.wav", handMadeWav (1, 48000, 16, false, 0x7ffffff0u / 2, sine), 0,
+          "cut-short.wav ends 22369.521 s (1073737016 samples) short of what its header promises; rendering the 0.100 s it holds", 4800 },
+        { "claims-less.wav", handMadeWav (1, 48000, 16, false, 2400, sine), 0, "", 2400 },
+        { "one-hertz.wav", handMadeWav (1, 1, 16, false, 4800, sine), 1, "is at 1 Hz; the plug-in plays from 8000 to 384000 Hz", 0 },
+        { "too-fast.wav", handMadeWav (1, 768000, 16, false, 4800, sine), 1, "is at 768000 Hz; the plug-in plays from 8000", 0 },
+        { "three-channels.wav", handMadeWav (3, 48000, 16, false, 4800, sine), 1, "has 3 channels; only mono and stereo", 0 },
+        { "no-channels.wav", handMadeWav (0, 48000, 16, false, 4800, {}), 1, "is not a WAV, AIFF or FLAC file that can be read", 0 },
+        { "many-channels.wav", handMadeWav (300, 48000, 16, false, 16, std::vector<float> (16)), 1, "has 300 channels", 0 },
+        { "twelve-bits.wav", handMadeWav (1, 48000, 12, false, 4800, {}), 1, "twelve-bits.wav has 12-bit samples, which cannot be read", 0 },
+        { "not-finite.wav", handMadeWav (1, 48000, 32, true, 4800, broken), 0,
+          "3 samples of not-finite.wav are not numbers or infinite (the first at 0.021 s, sample 1000 of channel 1); they were rendered as silence", 4800 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = scratch.file (c.name);
+        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto out = scratch.file ("out.wav");
+        out.deleteFile();
+        const auto result = scratch.run ({ input.getFullPathName(), "-o", out.getFullPathName(), "--float" });
+
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+        if (juce::String (c.message).isEmpty())
+            EXPECT_TRUE (result.err.isEmpty()) << result.err;
+        else
+            EXPECT_TRUE (result.err.contains (c.message)) << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << result.err;
+
+        if (c.exitCode != 0)
+        {
+            EXPECT_FALSE (out.exists());
+            continue;
+        }
+        const auto clip = readClip (out);
+        EXPECT_EQ (clip.samples.getNumSamples(), c.outputFrames);
+        for (int ch = 0; ch < clip.samples.getNumChannels(); ++ch)
+            for (int i = 0; i < clip.samples.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (clip.samples.getSample (ch, i))) << i;
+        EXPECT_GT (clip.samples.getMagnitude (0, clip.samples.getNumSamples()), 0.05f);
+    }
+}
+
+// A disk that fills, or a limit on the size of a file, stops the run with one line, and leaves neither the
+// output nor its temporary file behind.
+TEST (RenderTool, AWriteThatFailsLeavesNothingBehind)
+{
+    Scratch scratch;
+    // 10 s of demo as 32-bit float is about 2 MB, far over a limit of 128 KB (the shell counts 512-byte blocks).
+    const auto result = scratch.runShell ("ulimit -f 256 && " + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o out.wav --float");
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.err.startsWith ("tavone-render: cannot write " + scratch.file ("out.wav").getFullPathName() + ": the file would pass this system's limit of 131072 bytes on a file's size"))
+        << result.err;
+    EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << result.err;
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// The peak resident memory of one run of the renderer, in kilobytes, as the kernel counts it for that process.
+long peakMemoryOfRun (const juce::StringArray& arguments)
+{
+    std::vector<std::string> strings { TAVONE_RENDER_PROGRAM };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : strings)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::freopen ("/dev/null", "w", stdout);
+        ::execv (argv[0], argv.data());
+        ::_exit (127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || ::wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Writes `minutes` of a stereo test signal as a 16-bit WAV, block by block.
+void writeLongInput (const juce::File& file, double minutes)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    juce::AudioBuffer<float> block (2, 48000);
+    const auto second = testsupport::sine (55.0, rate, 48000, 0.5);
+    for (int c = 0; c < 2; ++c)
+        block.copyFrom (c, 0, second.data(), 48000);
+    for (int s = 0; s < juce::roundToInt (minutes * 60.0); ++s)
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, 48000));
+}
+
+// The render streams: its memory does not grow with the input's length (six minutes take what one takes, within
+// 4 MB, and under 64 MB in all), with the output, a copy of the input and the plot all written.
+TEST (RenderTool, MemoryDoesNotGrowWithTheInputsLength)
+{
+    Scratch scratch;
+    long peaks[2] {};
+    const double minutes[2] { 1.0, 6.0 };
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto input = scratch.file ("long.wav");
+        writeLongInput (input, minutes[i]);
+        peaks[i] = peakMemoryOfRun ({ input.getFullPathName(), "-o", scratch.file ("out.wav").getFullPathName(), "--float",
+                                      "--save-input", scratch.file ("copy.wav").getFullPathName(), "--plot",
+                                      scratch.file ("plot.png").getFullPathName() });
+        ASSERT_GT (peaks[i], 0);
+        EXPECT_EQ (readClip (scratch.file ("out.wav")).samples.getNumSamples(), juce::roundToInt (minutes[i] * 60.0 * rate));
+    }
+    std::cout << "peak resident memory: " << peaks[0] / 1024 << " MB for one minute, " << peaks[1] / 1024 << " MB for six\n";
+    EXPECT_LT (peaks[1] - peaks[0], 4 * 1024) << "kB";
+    EXPECT_LT (peaks[1], 64 * 1024) << "kB";
 }
 
 // The output knob comes after the limiter, so a loud setting can go past full scale: a 24-bit file then says how

@@ -6,9 +6,11 @@
 #include "ProcessorSettings.h"
 #include "RenderOptions.h"
 #include "RenderPlot.h"
+#include "WavFileWriter.h"
 
 #include <chrono>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -25,6 +27,27 @@ void checkWritable (const juce::File& file)
         throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
     if (! file.getParentDirectory().isDirectory() || ! file.getParentDirectory().hasWriteAccess())
         throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist or is read-only");
+}
+
+// Whether two paths name one file: the same path, a link to it, or another name of it.
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return a != juce::File() && b != juce::File() && ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
+        && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// No file the run writes may be one it reads: it would be destroyed before, or while, it is read.
+void checkNothingReadIsWritten (const RenderOptions& options)
+{
+    for (const auto& written : options.filesWritten())
+    {
+        if (sameFile (written, options.input))
+            throw RenderError ("cannot write " + written.getFullPathName() + ": it is the input file");
+        // A state file may be saved over itself: it is read whole before anything is written.
+        if (written != options.saveState && sameFile (written, options.loadState))
+            throw RenderError ("cannot write " + written.getFullPathName() + ": it is the state file --state reads");
+    }
 }
 
 // A bar on the terminal, redrawn only when it grows.
@@ -51,12 +74,16 @@ juce::String describeLevels (const char* what, const Levels& levels)
 }
 
 // An integer file clips what lies beyond full scale; the user hears of it, with a way out.
-void warnOfClipping (const char* what, const AudioClip& clip, const char* remedy)
+void warnOfClipping (const char* what, const SignalStats& stats, const char* remedy)
 {
-    if (const int clipped = countBeyondFullScale (clip.samples); clipped > 0)
-        std::cerr << "tavone-render: warning: " << clipped << " samples of the " << what << " lie beyond full scale (peak "
-                  << juce::String (measureLevels (clip.samples).peakDb, 1) << " dBFS) and are clipped in the 24-bit file; "
-                  << remedy << "\n";
+    if (stats.beyondFullScale > 0)
+        std::cerr << "tavone-render: warning: " << stats.beyondFullScale << " samples of the " << what << " lie beyond full scale (peak "
+                  << juce::String (stats.levels().peakDb, 1) << " dBFS) and are clipped in the 24-bit file; " << remedy << "\n";
+}
+
+juce::String describeTime (juce::int64 samples, double sampleRate)
+{
+    return juce::String (static_cast<double> (samples) / sampleRate, 3) + " s";
 }
 
 // The setting as the command line gave it, for titles: the state file, the preset, then each --set.
@@ -125,6 +152,85 @@ void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& opt
     }
 }
 
+// Renders the input as the options ask, block by block: the output, a copy of the input and the plot are written
+// as the audio passes, and moved into place only when the whole render has succeeded.
+void renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const RenderOptions& options)
+{
+    const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
+    if (input.missingSamples > 0)
+        std::cerr << "tavone-render: warning: " << name << " ends " << describeTime (input.missingSamples, input.sampleRate)
+                  << " (" << input.missingSamples << " samples) short of what its header promises; rendering the "
+                  << describeTime (input.length, input.sampleRate) << " it holds\n";
+
+    std::unique_ptr<WavFileWriter> outputFile, inputFile;
+    if (options.output != juce::File())
+        outputFile = std::make_unique<WavFileWriter> (options.output, input.sampleRate, input.numChannels, options.floatOutput);
+    if (options.saveInput != juce::File())
+        inputFile = std::make_unique<WavFileWriter> (options.saveInput, input.sampleRate, input.numChannels, options.floatOutput);
+    std::unique_ptr<PlotTrace> inputTrace, outputTrace;
+    if (options.plot != juce::File())
+    {
+        inputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
+        outputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
+    }
+    SignalStats inputStats, outputStats;
+
+    const auto sinkInto = [] (SignalStats& stats, std::unique_ptr<WavFileWriter>& file, std::unique_ptr<PlotTrace>& trace) -> BlockSink
+    {
+        return [&stats, &file, &trace] (const juce::AudioBuffer<float>& block, int numSamples)
+        {
+            stats.add (block, numSamples);
+            if (file != nullptr)
+                file->write (block, numSamples);
+            if (trace != nullptr)
+                trace->add (block, numSamples);
+        };
+    };
+
+    const double seconds = static_cast<double> (input.length) / input.sampleRate;
+    const auto started = std::chrono::steady_clock::now();
+    const auto nonFinite = renderThroughProcessor (processor, input, options.blockSize, sinkInto (inputStats, inputFile, inputTrace),
+                                                   sinkInto (outputStats, outputFile, outputTrace),
+                                                   progressBar (isatty (STDERR_FILENO) != 0 && seconds > progressFromSeconds));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    if (nonFinite.count > 0)
+        std::cerr << "tavone-render: warning: " << nonFinite.count << " samples of " << name
+                  << " are not numbers or infinite (the first at " << describeTime (nonFinite.firstSample, input.sampleRate)
+                  << ", sample " << nonFinite.firstSample << " of channel " << nonFinite.firstChannel + 1
+                  << "); they were rendered as silence\n";
+
+    if (outputFile != nullptr)
+    {
+        outputFile->commit();
+        if (! options.floatOutput)
+            warnOfClipping ("output", outputStats, "use --float, or a lower OUT_GAIN");
+    }
+    if (inputFile != nullptr)
+    {
+        inputFile->commit();
+        if (! options.floatOutput)
+            warnOfClipping ("input", inputStats, "use --float");
+    }
+    if (options.plot != juce::File())
+    {
+        inputTrace->finish();
+        outputTrace->finish();
+        const auto setting = describeSetting (options);
+        writeRenderPlot (options.plot, *inputTrace, *outputTrace, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
+    }
+
+    std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.numChannels == 1 ? "mono" : "stereo")
+              << ", " << juce::String (input.sampleRate, 0) << " Hz) in " << juce::String (took.count(), 2) << " s ("
+              << juce::roundToInt (seconds / std::max (took.count(), 1.0e-9)) << "x real time); "
+              << describeLevels ("input", inputStats.levels()) << "; " << describeLevels ("output", outputStats.levels()) << "\n";
+
+    for (const auto& [what, file] : { std::pair { "output", options.output }, std::pair { "input", options.saveInput },
+                                      std::pair { "plot", options.plot } })
+        if (file != juce::File())
+            std::cout << "wrote " << what << " " << file.getFullPathName() << "\n";
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseRenderOptions (arguments);
@@ -148,13 +254,13 @@ int run (const juce::StringArray& arguments)
     for (const auto& id : options.settings.getAllKeys())
         applySetting (processor, id, options.settings[id]);
 
-    const auto input = ! options.renders() ? AudioClip {}
-                     : options.input != juce::File() ? readAudioFile (options.input)
-                                                     : AudioClip { synthesiseDemoBassLine (demoSampleRate), demoSampleRate };
+    const auto input = ! options.renders() ? nullptr
+                     : options.input != juce::File() ? InputAudio::openFile (options.input)
+                                                     : InputAudio::inMemory (synthesiseDemoBassLine (demoSampleRate), demoSampleRate);
 
-    for (const auto& file : { options.output, options.plot, options.saveInput, options.saveState, options.response,
-                              options.responseCsv, options.transfer, options.transferCsv })
+    for (const auto& file : options.filesWritten())
         checkWritable (file);
+    checkNothingReadIsWritten (options);
     // Every swept value is checked before the first measurement takes its time.
     if (options.sweepId.isNotEmpty())
     {
@@ -175,42 +281,7 @@ int run (const juce::StringArray& arguments)
     if (! options.renders())
         return 0;
 
-    const double seconds = input.samples.getNumSamples() / input.sampleRate;
-    const auto started = std::chrono::steady_clock::now();
-    const auto output = renderThroughProcessor (processor, input, options.blockSize,
-                                                progressBar (isatty (STDERR_FILENO) != 0 && seconds > progressFromSeconds));
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-
-    if (options.output != juce::File())
-    {
-        writeWavFile (options.output, output, options.floatOutput);
-        if (! options.floatOutput)
-            warnOfClipping ("output", output, "use --float, or a lower OUT_GAIN");
-    }
-    if (options.saveInput != juce::File())
-    {
-        writeWavFile (options.saveInput, input, options.floatOutput);
-        if (! options.floatOutput)
-            warnOfClipping ("input", input, "use --float");
-    }
-    if (options.plot != juce::File())
-    {
-        const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
-        const auto setting = describeSetting (options);
-        writeRenderPlot (options.plot, input, output, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
-    }
-
-    std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.samples.getNumChannels() == 1 ? "mono" : "stereo")
-              << ", " << juce::String (input.sampleRate, 0) << " Hz) in " << juce::String (took.count(), 2) << " s ("
-              << juce::roundToInt (seconds / std::max (took.count(), 1.0e-9)) << "x real time); "
-              << describeLevels ("input", measureLevels (input.samples)) << "; "
-              << describeLevels ("output", measureLevels (output.samples)) << "\n";
-
-    for (const auto& [what, file] : { std::pair { "output", options.output }, std::pair { "input", options.saveInput },
-                                      std::pair { "plot", options.plot } })
-        if (file != juce::File())
-            std::cout << "wrote " << what << " " << file.getFullPathName() << "\n";
-
+    renderInput (processor, *input, options);
     return 0;
 }
 } // namespace

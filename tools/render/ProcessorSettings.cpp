@@ -101,7 +101,7 @@ void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (block))
         throw RenderError ("cannot read state file " + file.getFullPathName());
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    const auto xml = TavoneBassAudioProcessor::xmlOfStateBlock (block.getData(), static_cast<int> (block.getSize()));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         throw RenderError (file.getFullPathName() + " is not a saved state of " + processor.getName());
 

@@ -62,35 +62,40 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     for (int i = 0; i < arguments.size(); ++i)
     {
         auto argument = arguments[i];
-        juce::String attached;
-        const bool isOption = argument.startsWith ("--");
-
-        if (isOption && argument.containsChar ('='))
-        {
-            attached = argument.fromFirstOccurrenceOf ("=", false, false);
+        // "--name=text" gives exactly the text after "=", even none; otherwise the next argument is the value.
+        const bool attached = argument.startsWith ("--") && argument.containsChar ('=');
+        const auto attachedValue = argument.fromFirstOccurrenceOf ("=", false, false);
+        if (attached)
             argument = argument.upToFirstOccurrenceOf ("=", false, false);
-        }
 
+        const auto file = fileOption (argument);
+        // An empty value is never taken, and never replaced by the next argument: a script whose variable came
+        // out empty must not render over the file that follows.
         const auto value = [&]
         {
-            if (attached.isNotEmpty())
-                return attached;
-            if (i + 1 >= arguments.size())
-                throw RenderError (argument + " needs a value");
-            return arguments[++i];
+            const auto given = attached ? attachedValue : i + 1 < arguments.size() ? arguments[++i] : juce::String();
+            if (given.isEmpty())
+                throw RenderError (argument + (file != nullptr ? " needs a file" : " needs a value"));
+            return given;
+        };
+        const auto switchOn = [&]
+        {
+            if (attached)
+                throw RenderError (argument + " takes no value, not '" + attachedValue + "'");
+            return true;
         };
 
         if (argument == "-h" || argument == "--help")
-            options.showHelp = true;
+            options.showHelp = switchOn();
         else if (argument == "--list")
-            options.listParameters = true;
+            options.listParameters = switchOn();
         else if (argument == "--list-presets")
-            options.listPresets = true;
+            options.listPresets = switchOn();
         else if (argument == "--preset")
             options.preset = value();
         else if (argument == "--float")
-            options.floatOutput = true;
-        else if (const auto file = fileOption (argument); file != nullptr)
+            options.floatOutput = switchOn();
+        else if (file != nullptr)
             options.*file = fileArgument (value());
         else if (argument == "--block-size")
             options.blockSize = parseBlockSize (value());
@@ -121,6 +126,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             throw RenderError ("unknown option '" + argument + "' (see --help)");
         else if (haveInput)
             throw RenderError ("only one input file can be rendered at a time");
+        else if (argument.isEmpty())
+            throw RenderError ("the input file's name is empty");
         else
         {
             options.input = fileArgument (argument);

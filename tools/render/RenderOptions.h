@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <stdexcept>
+#include <vector>
 
 // What the command line asked for. Parsing checks the form of every argument; the values of --set are checked
 // against the processor's parameters when they are applied.
@@ -33,6 +34,15 @@ struct RenderOptions
 
     // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).
     bool renders() const { return output != juce::File() || plot != juce::File() || saveInput != juce::File(); }
+    // Every file the run is to write.
+    std::vector<juce::File> filesWritten() const
+    {
+        std::vector<juce::File> files;
+        for (const auto& file : { output, plot, saveInput, saveState, response, responseCsv, transfer, transferCsv })
+            if (file != juce::File())
+                files.push_back (file);
+        return files;
+    }
     // Whether the processor itself is to be measured.
     bool measures() const
     {

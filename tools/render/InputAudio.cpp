@@ -1,0 +1,88 @@
+#include "InputAudio.h"
+
+#include "Measurements.h"
+#include "RenderOptions.h"
+
+namespace
+{
+// How many frames an uncompressed file really holds from its first one on: the header may promise more than a
+// recorder that was stopped by a power cut or a full disk left behind. The reader's stream tells where the audio
+// starts once a frame has been read; compressed files (FLAC) keep their own count.
+juce::int64 framesPresent (juce::AudioFormatReader& reader)
+{
+    auto* stream = reader.input;
+    const int bytesPerFrame = static_cast<int> (reader.numChannels * reader.bitsPerSample / 8);
+    if (stream == nullptr || reader.bitsPerSample % 8 != 0 || bytesPerFrame <= 0 || reader.getFormatName() == "FLAC file")
+        return reader.lengthInSamples;
+
+    juce::AudioBuffer<float> first (static_cast<int> (reader.numChannels), 1);
+    reader.read (&first, 0, 1, 0, true, true);
+    const auto audioStart = stream->getPosition() - bytesPerFrame;
+    const auto total = stream->getTotalLength();
+    if (audioStart < 0 || total < 0)
+        return reader.lengthInSamples;
+    return std::min (reader.lengthInSamples, std::max<juce::int64> (0, (total - audioStart) / bytesPerFrame));
+}
+} // namespace
+
+std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
+{
+    const auto name = file.getFullPathName();
+    if (! file.existsAsFile())
+        throw RenderError ("cannot read " + name + ": no such file");
+
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    std::unique_ptr<InputAudio> input (new InputAudio());
+    input->name = name;
+    input->reader.reset (formats.createReaderFor (file));
+    auto* reader = input->reader.get();
+    if (reader == nullptr)
+        throw RenderError (name + " is not a WAV, AIFF or FLAC file that can be read");
+
+    // The framework's readers of uncompressed files take whole bytes only; FLAC decodes any depth.
+    const bool readableDepth = reader->getFormatName() == "FLAC file" || reader->bitsPerSample == 8 || reader->bitsPerSample == 16
+                            || reader->bitsPerSample == 24 || reader->bitsPerSample == 32 || reader->bitsPerSample == 64;
+    if (! readableDepth)
+        throw RenderError (name + " has " + juce::String (reader->bitsPerSample) + "-bit samples, which cannot be read");
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        throw RenderError (name + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo can be rendered");
+    if (! (reader->sampleRate >= measure::lowestRate && reader->sampleRate <= measure::highestRate))
+        throw RenderError (name + " is at " + juce::String (reader->sampleRate) + " Hz; the plug-in plays from "
+                           + juce::String (measure::lowestRate, 0) + " to " + juce::String (measure::highestRate, 0) + " Hz");
+    if (reader->lengthInSamples <= 0)
+        throw RenderError (name + " holds no audio");
+
+    input->sampleRate = reader->sampleRate;
+    input->numChannels = static_cast<int> (reader->numChannels);
+    input->length = framesPresent (*reader);
+    input->missingSamples = reader->lengthInSamples - input->length;
+    if (input->length <= 0)
+        throw RenderError (name + " holds no audio (its header promises " + juce::String (reader->lengthInSamples) + " samples)");
+    return input;
+}
+
+std::unique_ptr<InputAudio> InputAudio::inMemory (juce::AudioBuffer<float> samples, double sampleRate)
+{
+    std::unique_ptr<InputAudio> input (new InputAudio());
+    input->sampleRate = sampleRate;
+    input->numChannels = samples.getNumChannels();
+    input->length = samples.getNumSamples();
+    input->samples = std::move (samples);
+    return input;
+}
+
+void InputAudio::read (juce::AudioBuffer<float>& block, juce::int64 start, int numSamples)
+{
+    if (reader != nullptr)
+    {
+        if (! reader->read (&block, 0, numSamples, start, true, numChannels > 1))
+            throw RenderError ("cannot read the audio of " + name + " at sample " + juce::String (start));
+        return;
+    }
+    for (int c = 0; c < numChannels; ++c)
+        block.copyFrom (c, 0, samples, c, static_cast<int> (start), numSamples);
+}
