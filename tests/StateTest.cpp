@@ -135,13 +135,17 @@ TEST (State, MalformedBlocksChangeNothing)
     auto rootThenBroken = withRawText ({ '<', 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', '>', 0x89, 0x89, 0x89, 0x89, 0x0c, 0xbc, 0x75, 0xcd }, true);
     auto leadByteAtTheEnd = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xe2, 0x82 }, true);
     auto overlong = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xc0, 0xaf }, true);
+    // A lead byte before a byte that continues nothing: the framework's own check lets this pass.
+    auto leadBeforeAscii = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xca, 0xca, 0xc9, 'm' }, true);
+    auto surrogate = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xed, 0xa0, 0x80 }, true);
 
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "wrong magic", &wrongMagic }, { "zero length", &zeroLength }, { "negative length", &negativeLength },
         { "unparsable", &truncatedText }, { "other root", &otherRoot }, { "zero byte at the start", &zeroAtStart },
         { "eight bytes", &eightBytes }, { "broken UTF-8 sequences", &brokenSequences },
         { "the root, then broken UTF-8", &rootThenBroken }, { "a sequence cut short at the end", &leadByteAtTheEnd },
-        { "an overlong sequence", &overlong },
+        { "an overlong sequence", &overlong }, { "a lead byte before one that continues nothing", &leadBeforeAscii },
+        { "a surrogate", &surrogate },
     };
 
     for (auto [what, block] : cases)
@@ -178,6 +182,16 @@ TEST (State, TextEndsAtItsFirstZeroByte)
     TavoneBassAudioProcessor processor;
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     EXPECT_EQ (plain (processor, "LOW"), 6.0f);
+}
+
+// Text in any script reads as it was written: only broken UTF-8 is refused.
+TEST (State, ValidUtf8OfEveryLengthIsRead)
+{
+    TavoneBassAudioProcessor processor;
+    const auto block = blockWithText (juce::String::fromUTF8 ("<Parameters note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\">"
+                                                              "<PARAM id=\"LOW\" value=\"4\"/></Parameters>"));
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (plain (processor, "LOW"), 4.0f);
 }
 
 TEST (State, RootTagIsMatchedWithoutRegardToCase)

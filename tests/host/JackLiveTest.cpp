@@ -195,15 +195,6 @@ void writeSettings (const juce::File& home, const juce::MemoryBlock& state)
     settings.saveIfNeeded();
 }
 
-juce::MemoryBlock savedStateOf (const tavone::presets::FactoryPreset& preset)
-{
-    TavoneBassAudioProcessor processor;
-    tavone::presets::applyFactoryPreset (processor, preset);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
 struct Render
 {
     std::vector<std::vector<float>> output;
@@ -298,7 +289,7 @@ TEST (StandaloneLive, ThroughAJackServerItPlaysWhatTheProcessorRenders)
     const auto serverName = "tavone-test-" + juce::String (juce::Random::getSystemRandom().nextInt64() & 0x7fffffff);
 
     const auto& preset = *tavone::presets::findFactoryPreset ("Slap Pop");
-    const auto state = savedStateOf (preset);
+    const auto state = tavone::presets::savedStateOf<TavoneBassAudioProcessor, juce::MemoryBlock> (preset);
     writeSettings (folder, state);
 
     // A server of its own name, so the test never meets a user's, on the dummy back-end: no sound card and no

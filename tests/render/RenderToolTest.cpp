@@ -452,6 +452,20 @@ juce::MemoryBlock handMadeWav (int channels, juce::uint32 sampleRate, int bits, 
     return block;
 }
 
+// The same file with a chunk that claims `claimedBytes` (and holds a few) between its format and its audio.
+juce::MemoryBlock withChunk (const juce::MemoryBlock& wav, const char* id, juce::uint32 claimedBytes)
+{
+    constexpr size_t formatEnd = 36;   // "RIFF", its size, "WAVE", then the 24 bytes of the format chunk
+    juce::MemoryBlock block (wav.getData(), formatEnd);
+    juce::MemoryOutputStream out (block, true);
+    out.write (id, 4);
+    out.writeInt (static_cast<int> (claimedBytes));
+    out.writeInt (0);
+    out.write (static_cast<const char*> (wav.getData()) + formatEnd, wav.getSize() - formatEnd);
+    out.flush();
+    return block;
+}
+
 struct FileCase
 {
     const char* name;
@@ -480,7 +494,10 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
         { "one-hertz.wav", handMadeWav (1, 1, 16, false, 4800, sine), 1, "is at 1 Hz; the plug-in plays from 8000 to 384000 Hz", 0 },
         { "too-fast.wav", handMadeWav (1, 768000, 16, false, 4800, sine), 1, "is at 768000 Hz; the plug-in plays from 8000", 0 },
         { "three-channels.wav", handMadeWav (3, 48000, 16, false, 4800, sine), 1, "has 3 channels; only mono and stereo", 0 },
-        { "no-channels.wav", handMadeWav (0, 48000, 16, false, 4800, {}), 1, "is not a WAV, AIFF or FLAC file that can be read", 0 },
+        { "no-channels.wav", handMadeWav (0, 48000, 16, false, 4800, {}), 1, "has 0 channels; only mono and stereo", 0 },
+        { "65534-channels.wav", handMadeWav (65534, 48000, 8, false, 0, {}), 1, "has 65534 channels", 0 },
+        { "loops-beyond-the-end.wav", withChunk (handMadeWav (1, 48000, 16, false, 4800, sine), "smpl", 0xfffffff0u), 1,
+          "loops-beyond-the-end.wav is damaged: its 'smpl' chunk claims 4294967280 bytes, more than the file holds", 0 },
         { "many-channels.wav", handMadeWav (300, 48000, 16, false, 16, std::vector<float> (16)), 1, "has 300 channels", 0 },
         { "twelve-bits.wav", handMadeWav (1, 48000, 12, false, 4800, {}), 1, "twelve-bits.wav has 12-bit samples, which cannot be read", 0 },
         { "not-finite.wav", handMadeWav (1, 48000, 32, true, 4800, broken), 0,

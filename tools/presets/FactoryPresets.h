@@ -71,4 +71,15 @@ void applyFactoryPreset (Processor& processor, const FactoryPreset& preset)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[i]));
     }
 }
+
+// The preset as a new `Processor` saves it: the plug-in's own state block.
+template <typename Processor, typename Block>
+Block savedStateOf (const FactoryPreset& preset)
+{
+    Processor processor;
+    applyFactoryPreset (processor, preset);
+    Block state;
+    processor.getStateInformation (state);
+    return state;
+}
 } // namespace tavone::presets

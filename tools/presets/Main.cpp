@@ -19,11 +19,7 @@ const juce::String licenceUri = juce::String ("http://spdx.org/licenses/") + TAV
 
 juce::MemoryBlock savedStateOf (const tavone::presets::FactoryPreset& preset)
 {
-    TavoneBassAudioProcessor processor;
-    tavone::presets::applyFactoryPreset (processor, preset);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
+    return tavone::presets::savedStateOf<TavoneBassAudioProcessor, juce::MemoryBlock> (preset);
 }
 
 juce::File existingFolder (const juce::String& path)

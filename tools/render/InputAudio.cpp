@@ -3,6 +3,8 @@
 #include "Measurements.h"
 #include "RenderOptions.h"
 
+#include <cstring>
+
 namespace
 {
 // How many frames an uncompressed file really holds from its first one on: the header may promise more than a
@@ -23,22 +25,72 @@ juce::int64 framesPresent (juce::AudioFormatReader& reader)
         return reader.lengthInSamples;
     return std::min (reader.lengthInSamples, std::max<juce::int64> (0, (total - audioStart) / bytesPerFrame));
 }
+
+// Checks what a RIFF or RF64 WAV file's header says before the framework's reader reads it (other files pass
+// untouched), and leaves the stream where it was. The reader turns a channel count past 255 into a speaker type its
+// own type cannot hold (undefined behaviour), and it allocates and walks a metadata chunk (loops, cue points) as
+// long as the chunk says it is, whatever the file holds: a few bytes could make it take gigabytes and hours. The
+// audio itself may be cut short (what is there is rendered); nothing else may promise more than the file holds.
+void checkWavHeader (juce::InputStream& stream, const juce::String& name)
+{
+    const auto start = stream.getPosition();
+    const auto total = stream.getTotalLength();
+    char id[4] = {};
+    if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+    {
+        stream.setPosition (start);
+        return;
+    }
+    stream.readInt();
+    if (stream.read (id, 4) == 4 && std::memcmp (id, "WAVE", 4) == 0)
+    {
+        // Chunks, each an ID, a little-endian size and its bytes, padded to an even length.
+        while (stream.read (id, 4) == 4)
+        {
+            const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
+            const auto contents = stream.getPosition();
+            const juce::String chunk (id, 4);
+            if (chunk == "data")
+                break;
+            if (size > total - contents)
+                throw RenderError (name + " is damaged: its '" + chunk.trimEnd() + "' chunk claims " + juce::String (size)
+                                   + " bytes, more than the file holds");
+            if (chunk == "fmt " && size >= 4)
+            {
+                stream.readShort();
+                if (const int channels = static_cast<juce::uint16> (stream.readShort()); channels == 0 || channels > 2)
+                    throw RenderError (name + " has " + juce::String (channels) + " channels; only mono and stereo can be rendered");
+            }
+            if (! stream.setPosition (contents + size + (size & 1)))
+                break;
+        }
+    }
+    stream.setPosition (start);
+}
 } // namespace
 
 std::unique_ptr<InputAudio> InputAudio::openFile (const juce::File& file)
 {
-    const auto name = file.getFullPathName();
     if (! file.existsAsFile())
-        throw RenderError ("cannot read " + name + ": no such file");
+        throw RenderError ("cannot read " + file.getFullPathName() + ": no such file");
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        throw RenderError ("cannot read " + file.getFullPathName() + ": " + juce::FileInputStream (file).getStatus().getErrorMessage());
+    return openStream (std::move (stream), file.getFullPathName());
+}
 
+std::unique_ptr<InputAudio> InputAudio::openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
+    checkWavHeader (*stream, name);
+
     std::unique_ptr<InputAudio> input (new InputAudio());
     input->name = name;
-    input->reader.reset (formats.createReaderFor (file));
+    input->reader.reset (formats.createReaderFor (std::move (stream)));
     auto* reader = input->reader.get();
     if (reader == nullptr)
         throw RenderError (name + " is not a WAV, AIFF or FLAC file that can be read");

@@ -11,6 +11,8 @@ class InputAudio
 {
 public:
     static std::unique_ptr<InputAudio> openFile (const juce::File& file);
+    // The same from any stream of a file's bytes; `name` names it in messages.
+    static std::unique_ptr<InputAudio> openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
     static std::unique_ptr<InputAudio> inMemory (juce::AudioBuffer<float> samples, double sampleRate);
 
     // Reads `numSamples` samples from `start` into the first channels of `block`.

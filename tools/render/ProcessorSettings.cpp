@@ -100,15 +100,19 @@ void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     juce::MemoryBlock block;
     if (! file.existsAsFile() || ! file.loadFileAsData (block))
         throw RenderError ("cannot read state file " + file.getFullPathName());
+    loadStateData (processor, block, file.getFullPathName());
+}
 
+void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& name)
+{
     const auto xml = TavoneBassAudioProcessor::xmlOfStateBlock (block.getData(), static_cast<int> (block.getSize()));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
-        throw RenderError (file.getFullPathName() + " is not a saved state of " + processor.getName());
+        throw RenderError (name + " is not a saved state of " + processor.getName());
 
     for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
         if (parameter->hasAttribute ("value")
             && TavoneBassAudioProcessor::isUnreadableStateValue (parameter->getStringAttribute ("value")))
-            throw RenderError (file.getFullPathName() + " holds no number for " + parameter->getStringAttribute ("id") + " ('"
+            throw RenderError (name + " holds no number for " + parameter->getStringAttribute ("id") + " ('"
                                + parameter->getStringAttribute ("value") + "')");
 
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));

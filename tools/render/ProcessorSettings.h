@@ -14,6 +14,8 @@ void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, 
 juce::String describeFactoryPresets();
 void applyNamedPreset (TavoneBassAudioProcessor& processor, const juce::String& name);
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
+// The same for a state file's bytes; `name` names the file in messages.
+void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& name);
 void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
 
 // Lays the processor out for `channels` (1 or 2) and prepares it at `sampleRate` for blocks of `blockSize`, as a
