@@ -14,7 +14,10 @@ constexpr int blockSize = 256;
 
 inline TavoneBassAudioProcessor& processor()
 {
-    static TavoneBassAudioProcessor* const instance = []
+    // The framework's message thread is this one, as in a host. Neither is ever shut down: the framework's own
+    // statics go at exit in an order that cannot take a shutdown then (its singletons log that they outlive it).
+    [[maybe_unused]] static auto* const framework = new juce::ScopedJuceInitialiser_GUI();
+    static auto* const instance = []
     {
         auto* p = new TavoneBassAudioProcessor();
         juce::AudioProcessor::BusesLayout layout;

@@ -552,7 +552,10 @@ TEST (Lv2Host, APresetStateThePlugInCannotReadChangesNothing)
 
     juce::MemoryBlock notAState;
     notAState.append ("not a saved state", 17);
-    for (const auto& broken : { std::string ("!! not base64 !!"), notAState.toBase64Encoding().toStdString(), std::string() })
+    // Besides what is no state at all, counts before the dot that the text cannot hold: a negative one (a size
+    // near 2^64 to the framework's decoder) and a huge one (gigabytes for a few characters).
+    for (const auto& broken : { std::string ("!! not base64 !!"), notAState.toBase64Encoding().toStdString(), std::string(),
+                                std::string ("-467.VMjLgnb....O+fWarAhckI1bo8l"), std::string ("2000000000.VMjLgnb") })
     {
         SCOPED_TRACE (broken);
         Lv2Instance instance (world, 48000.0);
