@@ -466,6 +466,30 @@ juce::MemoryBlock withChunk (const juce::MemoryBlock& wav, const char* id, juce:
     return block;
 }
 
+// A short mono AIFF file whose instrument chunk claims `claimedBytes` and holds 20.
+juce::MemoryBlock aiffWithInstrumentChunk (juce::uint32 claimedBytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 26 + 28 + 16 + 200);
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (1);                           // channels
+    out.writeIntBigEndian (100);                           // frames
+    out.writeShortBigEndian (16);                          // bits
+    const unsigned char rate48k[10] { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };   // 80-bit extended 48000
+    out.write (rate48k, sizeof (rate48k));
+    out.write ("INST", 4);
+    out.writeIntBigEndian (static_cast<int> (claimedBytes));
+    out.writeRepeatedByte (0, 20);
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (8 + 200);
+    out.writeRepeatedByte (0, 8 + 200);
+    out.flush();
+    return block;
+}
+
 struct FileCase
 {
     const char* name;
@@ -498,6 +522,8 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
         { "65534-channels.wav", handMadeWav (65534, 48000, 8, false, 0, {}), 1, "has 65534 channels", 0 },
         { "loops-beyond-the-end.wav", withChunk (handMadeWav (1, 48000, 16, false, 4800, sine), "smpl", 0xfffffff0u), 1,
           "loops-beyond-the-end.wav is damaged: its 'smpl' chunk claims 4294967280 bytes, more than the file holds", 0 },
+        { "instrument-beyond-the-end.aiff", aiffWithInstrumentChunk (0xcc000000u), 1,
+          "instrument-beyond-the-end.aiff is damaged: its 'INST' chunk claims 3422552064 bytes, more than the file holds", 0 },
         { "many-channels.wav", handMadeWav (300, 48000, 16, false, 16, std::vector<float> (16)), 1, "has 300 channels", 0 },
         { "twelve-bits.wav", handMadeWav (1, 48000, 12, false, 4800, {}), 1, "twelve-bits.wav has 12-bit samples, which cannot be read", 0 },
         { "not-finite.wav", handMadeWav (1, 48000, 32, true, 4800, broken), 0,

@@ -26,39 +26,56 @@ juce::int64 framesPresent (juce::AudioFormatReader& reader)
     return std::min (reader.lengthInSamples, std::max<juce::int64> (0, (total - audioStart) / bytesPerFrame));
 }
 
-// Checks what a RIFF or RF64 WAV file's header says before the framework's reader reads it (other files pass
-// untouched), and leaves the stream where it was. The reader turns a channel count past 255 into a speaker type its
-// own type cannot hold (undefined behaviour), and it allocates and walks a metadata chunk (loops, cue points) as
-// long as the chunk says it is, whatever the file holds: a few bytes could make it take gigabytes and hours. The
-// audio itself may be cut short (what is there is rendered); nothing else may promise more than the file holds.
-void checkWavHeader (juce::InputStream& stream, const juce::String& name)
+// Checks what a WAV (RIFF or RF64) or AIFF file's header says before the framework's reader reads it (other files
+// pass untouched), and leaves the stream where it was. The WAV reader turns a channel count past 255 into a speaker
+// type its own type cannot hold (undefined behaviour), and both readers allocate and walk a metadata chunk (loops,
+// cue points, instrument data) as long as the chunk says it is, whatever the file holds: a few bytes could make
+// them take gigabytes and hours. The audio itself may be cut short (what is there is rendered); nothing else may
+// promise more than the file holds.
+void checkHeader (juce::InputStream& stream, const juce::String& name)
 {
+    struct Layout
+    {
+        const char *container, *form, *formAlternative, *format, *audio;
+        bool bigEndian;
+        int channelsOffset;   // of the channel count in the format chunk
+    };
+    static constexpr Layout layouts[] { { "RIFF", "WAVE", "WAVE", "fmt ", "data", false, 2 },
+                                        { "RF64", "WAVE", "WAVE", "fmt ", "data", false, 2 },
+                                        { "FORM", "AIFF", "AIFC", "COMM", "SSND", true, 0 } };
+
     const auto start = stream.getPosition();
     const auto total = stream.getTotalLength();
     char id[4] = {};
-    if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+    const Layout* layout = nullptr;
+    if (stream.read (id, 4) == 4)
+        for (const auto& candidate : layouts)
+            if (std::memcmp (id, candidate.container, 4) == 0)
+                layout = &candidate;
+
+    if (layout != nullptr)
     {
-        stream.setPosition (start);
-        return;
-    }
-    stream.readInt();
-    if (stream.read (id, 4) == 4 && std::memcmp (id, "WAVE", 4) == 0)
-    {
-        // Chunks, each an ID, a little-endian size and its bytes, padded to an even length.
-        while (stream.read (id, 4) == 4)
+        const auto readWord = [&] { return layout->bigEndian ? stream.readIntBigEndian() : stream.readInt(); };
+        const auto readHalf = [&] { return layout->bigEndian ? stream.readShortBigEndian() : stream.readShort(); };
+        readWord();
+        const bool known = stream.read (id, 4) == 4
+                        && (std::memcmp (id, layout->form, 4) == 0 || std::memcmp (id, layout->formAlternative, 4) == 0);
+
+        // Chunks, each an ID, a size and its bytes, padded to an even length.
+        while (known && stream.read (id, 4) == 4)
         {
-            const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
+            const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (readWord()));
             const auto contents = stream.getPosition();
             const juce::String chunk (id, 4);
-            if (chunk == "data")
+            if (chunk == layout->audio)
                 break;
             if (size > total - contents)
                 throw RenderError (name + " is damaged: its '" + chunk.trimEnd() + "' chunk claims " + juce::String (size)
                                    + " bytes, more than the file holds");
-            if (chunk == "fmt " && size >= 4)
+            if (chunk == layout->format && size >= layout->channelsOffset + 2)
             {
-                stream.readShort();
-                if (const int channels = static_cast<juce::uint16> (stream.readShort()); channels == 0 || channels > 2)
+                stream.skipNextBytes (layout->channelsOffset);
+                if (const int channels = static_cast<juce::uint16> (readHalf()); channels == 0 || channels > 2)
                     throw RenderError (name + " has " + juce::String (channels) + " channels; only mono and stereo can be rendered");
             }
             if (! stream.setPosition (contents + size + (size & 1)))
@@ -86,7 +103,7 @@ std::unique_ptr<InputAudio> InputAudio::openStream (std::unique_ptr<juce::InputS
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
-    checkWavHeader (*stream, name);
+    checkHeader (*stream, name);
 
     std::unique_ptr<InputAudio> input (new InputAudio());
     input->name = name;

@@ -200,6 +200,14 @@ void renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const 
                   << ", sample " << nonFinite.firstSample << " of channel " << nonFinite.firstChannel + 1
                   << "); they were rendered as silence\n";
 
+    // The plot first: a picture that cannot be written leaves the audio files unreplaced.
+    if (options.plot != juce::File())
+    {
+        inputTrace->finish();
+        outputTrace->finish();
+        const auto setting = describeSetting (options);
+        writeRenderPlot (options.plot, *inputTrace, *outputTrace, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
+    }
     if (outputFile != nullptr)
     {
         outputFile->commit();
@@ -211,13 +219,6 @@ void renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const 
         inputFile->commit();
         if (! options.floatOutput)
             warnOfClipping ("input", inputStats, "use --float");
-    }
-    if (options.plot != juce::File())
-    {
-        inputTrace->finish();
-        outputTrace->finish();
-        const auto setting = describeSetting (options);
-        writeRenderPlot (options.plot, *inputTrace, *outputTrace, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
     }
 
     std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.numChannels == 1 ? "mono" : "stereo")
