@@ -498,7 +498,14 @@ std::unique_ptr<juce::XmlElement> TavoneBassAudioProcessor::xmlOfStateBlock (con
     if (textBytes == 0 || ! isStrictUtf8 (text, textBytes))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+    // The framework's XML reader loops for ever on a processing instruction ("<?...?>") that stands before text
+    // inside an element. A saved state holds one only as its declaration, at the start: any other is damage.
+    const auto xmlText = juce::String::fromUTF8 (text, textBytes);
+    const auto declaration = xmlText.trimStart().startsWith ("<?xml") ? xmlText.indexOf ("?>") : -1;
+    if (xmlText.indexOf (declaration < 0 ? 0 : declaration + 2, "<?") >= 0)
+        return {};
+
+    return juce::parseXML (xmlText);
 }
 
 void TavoneBassAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -57,8 +57,9 @@ public:
     static float plainValueOf (const std::atomic<float>* parameter) noexcept;
 
     // The XML of a saved state block, or nothing when the block is not one. Its text ends at the length field,
-    // the end of the data or the first zero byte, and must be valid UTF-8: the framework's own reader, given a
-    // broken sequence, reads on past the end of the text.
+    // the end of the data or the first zero byte; it must be valid UTF-8 and hold no processing instruction but
+    // its declaration: the framework's own reader runs past the end of broken UTF-8, and loops for ever on some
+    // processing instructions.
     static std::unique_ptr<juce::XmlElement> xmlOfStateBlock (const void* data, int sizeInBytes);
 
     // Whether a saved state's `value` text is no number at all ("nan"): such a value is skipped on restore.

@@ -138,6 +138,9 @@ TEST (State, MalformedBlocksChangeNothing)
     // A lead byte before a byte that continues nothing: the framework's own check lets this pass.
     auto leadBeforeAscii = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xca, 0xca, 0xc9, 'm' }, true);
     auto surrogate = withRawText ({ '<', 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', '/', '>', 0xed, 0xa0, 0x80 }, true);
+    // The framework's XML reader never returns from a processing instruction before text inside an element.
+    auto instructionBeforeText = blockWithText ("<?xml version=\"1.0\"?> <Parameters><?x?>a<PARAM id=\"LOW\" value=\"3\"/></Parameters>");
+    auto secondDeclaration = blockWithText ("<?xml version=\"1.0\"?> <?xml version=\"1.0\"?><Parameters><PARAM id=\"LOW\" value=\"3\"/></Parameters>");
 
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "wrong magic", &wrongMagic }, { "zero length", &zeroLength }, { "negative length", &negativeLength },
@@ -145,7 +148,8 @@ TEST (State, MalformedBlocksChangeNothing)
         { "eight bytes", &eightBytes }, { "broken UTF-8 sequences", &brokenSequences },
         { "the root, then broken UTF-8", &rootThenBroken }, { "a sequence cut short at the end", &leadByteAtTheEnd },
         { "an overlong sequence", &overlong }, { "a lead byte before one that continues nothing", &leadBeforeAscii },
-        { "a surrogate", &surrogate },
+        { "a surrogate", &surrogate }, { "a processing instruction before text", &instructionBeforeText },
+        { "a second declaration", &secondDeclaration },
     };
 
     for (auto [what, block] : cases)
