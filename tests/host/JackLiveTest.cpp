@@ -60,11 +60,12 @@ private:
     long pid = 0;
 };
 
-// One of the test's JACK clients: two ports of one direction, and a process callback that runs `work`.
+// One of the test's JACK clients: two ports of one direction, and a process callback that calls process(). The
+// derived clients deactivate it before they go, so that the server never calls into a half-destroyed object.
 class TestClient
 {
 public:
-    TestClient (const char* name, const char* serverName, unsigned long portFlags)
+    TestClient (const char* name, const char* serverName, unsigned long portFlags, std::atomic<bool>& start) : go (start)
     {
         jack_status_t status {};
         client = jack_client_open (name, static_cast<jack_options_t> (JackNoStartServer | JackServerName), &status, serverName);
@@ -85,6 +86,12 @@ public:
 
     virtual int process (jack_nframes_t frames) = 0;
 
+    void deactivate()
+    {
+        if (client != nullptr)
+            jack_deactivate (client);
+    }
+
     juce::String portName (int channel) const { return jack_port_name (ports[static_cast<size_t> (channel)]); }
     float* buffer (int channel, jack_nframes_t frames) { return static_cast<float*> (jack_port_get_buffer (ports[static_cast<size_t> (channel)], frames)); }
 
@@ -93,7 +100,7 @@ public:
     std::atomic<int> xruns { 0 };
     // Cleared until the test has put the server into freewheel mode; then the first cycle that sees it set is
     // the client's first, and its frame time is the client's origin.
-    std::atomic<bool>* go = nullptr;
+    std::atomic<bool>& go;
     std::atomic<long> framesDone { 0 };
     std::atomic<jack_nframes_t> origin { 0 };
 
@@ -101,7 +108,7 @@ protected:
     // The frames done before this cycle, counting from the first cycle after `go`; -1 before it.
     long beginCycle (jack_nframes_t frames)
     {
-        if (! go->load())
+        if (! go.load())
             return -1;
         const long done = framesDone.load();
         if (done == 0)
@@ -116,10 +123,11 @@ class Player final : public TestClient
 {
 public:
     Player (const char* serverName, const std::vector<float>& signalToPlay, std::atomic<bool>& start)
-        : TestClient ("tavone-test-player", serverName, JackPortIsOutput), signal (signalToPlay)
+        : TestClient ("tavone-test-player", serverName, JackPortIsOutput, start), signal (signalToPlay)
     {
-        go = &start;
     }
+
+    ~Player() { deactivate(); }
 
     int process (jack_nframes_t frames) override
     {
@@ -145,10 +153,11 @@ class Recorder final : public TestClient
 {
 public:
     Recorder (const char* serverName, size_t length, std::atomic<bool>& start)
-        : TestClient ("tavone-test-recorder", serverName, JackPortIsInput), recording (2, std::vector<float> (length))
+        : TestClient ("tavone-test-recorder", serverName, JackPortIsInput, start), recording (2, std::vector<float> (length))
     {
-        go = &start;
     }
+
+    ~Recorder() { deactivate(); }
 
     int process (jack_nframes_t frames) override
     {
@@ -344,8 +353,8 @@ TEST (StandaloneLive, ThroughAJackServerItPlaysWhatTheProcessorRenders)
     const bool recorded = testsupport::waitUntil ([&] { return recorder.full() || ! program.isRunning(); });
     jack_set_freewheel (probe, 0);
     ASSERT_TRUE (recorded && recorder.full()) << folder.getChildFile ("program.log").loadFileAsString();
-    jack_deactivate (player.client);
-    jack_deactivate (recorder.client);
+    player.deactivate();
+    recorder.deactivate();
 
     const auto [reference, latency] = render (state, line);
     const auto offset = offsetByCrossCorrelation (recorder.recording[0], reference[0]);
