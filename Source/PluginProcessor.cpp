@@ -81,7 +81,6 @@ private:
 constexpr double rampSeconds = 0.02;
 // The mix gain and the compressor smoothers take the single-precision ramp: one step fewer than 0.02 s.
 constexpr double narrowRampSeconds = static_cast<double> (0.02f);
-constexpr size_t oversamplingStages = 2;   // two 2x stages: 4x
 constexpr float lowBoostCutoffHz = 150.0f;
 
 // ---- gain staging -------------------------------------------------------------------------------------------
@@ -331,10 +330,10 @@ void forEachSampleFollowing (bool ramping, int numSamples, Follow&& follow, Proc
 }
 
 // The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
-juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, const juce::dsp::Oversampling<float>& oversampler)
+juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, const tavone::dsp::HalfBandOversampler& oversampler)
 {
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (
-        0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.numChannels));
+        0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.getNumChannels()));
 }
 
 } // namespace
@@ -565,15 +564,8 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     satMixGain.prepare (spec);
     satMixGain.setRampDurationSeconds (narrowRampSeconds);
 
-    const auto makeOversampler = [&]
-    {
-        auto oversampler = std::make_unique<Oversampler> (static_cast<size_t> (inputChannels), oversamplingStages,
-                                                          Oversampler::filterHalfBandFIREquiripple, true, false);
-        oversampler->initProcessing (static_cast<size_t> (maxBlock));
-        return oversampler;
-    };
-    preSatOversampler = makeOversampler();
-    satOversampler = makeOversampler();
+    preSatOversampler = std::make_unique<Oversampler> (static_cast<size_t> (inputChannels), static_cast<size_t> (maxBlock));
+    satOversampler = std::make_unique<Oversampler> (static_cast<size_t> (inputChannels), static_cast<size_t> (maxBlock));
 
     // Sized for the largest chunk of either layout, even when the host announces 0: no chunk may grow them.
     lowBoostBuffer.setSize (2, maxBlock);

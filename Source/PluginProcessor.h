@@ -3,6 +3,7 @@
 #include "Parameters.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FixedDelay.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/LookaheadPeakLimiter.h"
 #include "dsp/RbjBiquad.h"
 #include "dsp/RmsClipFollower.h"
@@ -78,7 +79,7 @@ public:
 private:
     using SvfEqBand = tavone::dsp::SvfEqBand;
     using RbjBiquad = tavone::dsp::RbjBiquad;
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using Oversampler = tavone::dsp::HalfBandOversampler;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     // Each parameter's value as the host and the editor set it, owned by `parameters`; read through plainValueOf.

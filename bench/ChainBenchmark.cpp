@@ -93,17 +93,16 @@ juce::AudioBuffer<float> bassLikeBlock()
     return buffer;
 }
 
-// The two oversamplers' round trips on one block, as the chain runs them.
-struct OversamplersAlone
+// Two oversamplers' round trips on one block, as the chain runs them: the framework's class, the yardstick of
+// every figure here, or the project's own.
+template <typename Oversampler>
+struct OversamplerPair
 {
-    using Oversampler = juce::dsp::Oversampling<float>;
-    Oversampler first { 2, 2, Oversampler::filterHalfBandFIREquiripple, true, false };
-    Oversampler second { 2, 2, Oversampler::filterHalfBandFIREquiripple, true, false };
+    Oversampler first, second;
 
-    OversamplersAlone()
+    template <typename... Arguments>
+    explicit OversamplerPair (Arguments... arguments) : first (arguments...), second (arguments...)
     {
-        first.initProcessing (blockSize);
-        second.initProcessing (blockSize);
     }
 
     void process (juce::AudioBuffer<float>& buffer)
@@ -117,11 +116,72 @@ struct OversamplersAlone
     }
 };
 
+struct FrameworkOversamplers : OversamplerPair<juce::dsp::Oversampling<float>>
+{
+    using Oversampler = juce::dsp::Oversampling<float>;
+
+    FrameworkOversamplers() : OversamplerPair (size_t { 2 }, size_t { 2 }, Oversampler::filterHalfBandFIREquiripple, true, false)
+    {
+        first.initProcessing (blockSize);
+        second.initProcessing (blockSize);
+    }
+};
+
+struct ProjectOversamplers : OversamplerPair<tavone::dsp::HalfBandOversampler>
+{
+    ProjectOversamplers() : OversamplerPair (size_t { 2 }, size_t { blockSize }) {}
+};
+
 void report (benchmark::State& state)
 {
     const auto samples = static_cast<double> (state.iterations()) * blockSize;
     state.counters["ns_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+// Times `runBlock` on a copy of `source` in every iteration against the framework's two oversamplers on the same
+// block right after it, so that both see the same machine state and the ratio "vs_oversamplers" stays steady when
+// the machine's speed drifts. With `reportWorstBlocks`, also the 99th percentile of the block times.
+template <typename RunBlock>
+void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffer<float>& source, RunBlock&& runBlock, bool reportWorstBlocks)
+{
+    FrameworkOversamplers oversamplers;
+    juce::AudioBuffer<float> buffer (2, blockSize), reference (2, blockSize);
+    double runNanoseconds = 0.0, oversamplerNanoseconds = 0.0;
+    std::vector<double> blockNanoseconds;
+    blockNanoseconds.reserve (1 << 20);
+    using Clock = std::chrono::steady_clock;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        reference.makeCopyOf (source, true);
+
+        const auto start = Clock::now();
+        runBlock (buffer);
+        const auto runEnd = Clock::now();
+        oversamplers.process (reference);
+        const auto oversamplersEnd = Clock::now();
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::DoNotOptimize (reference.getReadPointer (0));
+        const std::chrono::duration<double, std::nano> runTime = runEnd - start, oversamplerTime = oversamplersEnd - runEnd;
+        runNanoseconds += runTime.count();
+        oversamplerNanoseconds += oversamplerTime.count();
+        if (blockNanoseconds.size() < blockNanoseconds.capacity())
+            blockNanoseconds.push_back (runTime.count());
+        state.SetIterationTime (runTime.count() * 1.0e-9);
+    }
+
+    report (state);
+    state.counters["vs_oversamplers"] = runNanoseconds / oversamplerNanoseconds;
+    if (reportWorstBlocks && ! blockNanoseconds.empty())
+    {
+        const auto p99 = blockNanoseconds.begin() + static_cast<std::ptrdiff_t> (0.99 * static_cast<double> (blockNanoseconds.size() - 1));
+        std::nth_element (blockNanoseconds.begin(), p99, blockNanoseconds.end());
+        const double oversamplerMean = oversamplerNanoseconds / static_cast<double> (state.iterations());
+        state.counters["p99_vs_oversamplers"] = *p99 / oversamplerMean;
+    }
 }
 
 void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none)
@@ -144,50 +204,14 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
         processMoving (processor, buffer, midi, automation, position);
     }
 
-    // The oversamplers alone run on the same block right after the chain in every iteration, so both see the same
-    // machine state and the ratio stays steady when the machine's speed drifts.
-    OversamplersAlone oversamplers;
-    juce::AudioBuffer<float> reference (2, blockSize);
-    double chainNanoseconds = 0.0, oversamplerNanoseconds = 0.0;
-    std::vector<double> blockNanoseconds;
-    blockNanoseconds.reserve (1 << 20);
-    using Clock = std::chrono::steady_clock;
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        reference.makeCopyOf (source, true);
-
-        const auto start = Clock::now();
-        processMoving (processor, buffer, midi, automation, position);
-        const auto chainEnd = Clock::now();
-        oversamplers.process (reference);
-        const auto oversamplersEnd = Clock::now();
-
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::DoNotOptimize (reference.getReadPointer (0));
-        const std::chrono::duration<double, std::nano> chainTime = chainEnd - start, oversamplerTime = oversamplersEnd - chainEnd;
-        chainNanoseconds += chainTime.count();
-        oversamplerNanoseconds += oversamplerTime.count();
-        if (blockNanoseconds.size() < blockNanoseconds.capacity())
-            blockNanoseconds.push_back (chainTime.count());
-        state.SetIterationTime (chainTime.count() * 1.0e-9);
-    }
-
-    report (state);
-    state.counters["vs_oversamplers"] = chainNanoseconds / oversamplerNanoseconds;
-    if (automation != Automation::none && ! blockNanoseconds.empty())
-    {
-        const auto p99 = blockNanoseconds.begin() + static_cast<std::ptrdiff_t> (0.99 * static_cast<double> (blockNanoseconds.size() - 1));
-        std::nth_element (blockNanoseconds.begin(), p99, blockNanoseconds.end());
-        const double oversamplerMean = oversamplerNanoseconds / static_cast<double> (state.iterations());
-        state.counters["p99_vs_oversamplers"] = *p99 / oversamplerMean;
-    }
+    measureAgainstOversamplers (
+        state, source, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, position); },
+        automation != Automation::none);
 }
 
 void oversamplersAlone (benchmark::State& state)
 {
-    OversamplersAlone oversamplers;
+    FrameworkOversamplers oversamplers;
     const auto source = bassLikeBlock();
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
@@ -199,11 +223,20 @@ void oversamplersAlone (benchmark::State& state)
     report (state);
 }
 
+// The project's own pair, against the framework's.
+void projectOversamplersAlone (benchmark::State& state)
+{
+    ProjectOversamplers oversamplers;
+    measureAgainstOversamplers (
+        state, bassLikeBlock(), [&] (juce::AudioBuffer<float>& block) { oversamplers.process (block); }, false);
+}
+
 const Settings everythingActive { { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 5.0f }, { "PCOMP_MIX", 5.0f }, { "LOW", 4.0f },
                                   { "PRESENCIA", 6.0f }, { "MID", -3.0f }, { "HIGH", 2.5f } };
 } // namespace
 
 BENCHMARK (oversamplersAlone);
+BENCHMARK (projectOversamplersAlone)->UseManualTime();
 BENCHMARK_CAPTURE (chain, all_defaults, Settings {})->UseManualTime();
 BENCHMARK_CAPTURE (chain, everything_active, everythingActive)->UseManualTime();
 BENCHMARK_CAPTURE (chain, saturation_solo, Settings { { "SAT_SOLO", 1.0f }, { "SAT_DRIVE", 5.0f } })->UseManualTime();

@@ -1,0 +1,381 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define TAVONE_HALF_BAND_AVX2 1
+#else
+ #define TAVONE_HALF_BAND_AVX2 0
+#endif
+
+namespace tavone::dsp
+{
+// 4x oversampling in two 2x stages of linear-phase half-band FIR filters: the framework's maximum-quality
+// equiripple design (juce::dsp::Oversampling with filterHalfBandFIREquiripple, fractional latency), its
+// coefficients taken from the framework's own designer, giving the framework's samples bit for bit.
+//
+// Why the samples are the same: every output sums its own symmetric tap pairs in the framework's order, each
+// pair added before it is multiplied, starting from zero, the centre tap last; doubling on the way up is exact;
+// nothing is fused (no multiply-add instructions in either instruction set used here).
+// Why it is fast: vectors run several consecutive outputs side by side (each lane one output, so no rounding
+// changes), with four independent accumulators in flight to hide the adds' latency; the histories sit in
+// linear buffers moved once a block instead of being shifted by every sample.
+class HalfBandOversampler
+{
+public:
+    static constexpr size_t factor = 4;
+
+    // The per-sample loops exist for the baseline instruction set and for AVX2 (without fused multiply-add);
+    // the widest one the machine supports is used.
+    enum class InstructionSet
+    {
+        baseline,
+        avx2
+    };
+
+    // Designs the filters and sizes every buffer for blocks of up to `maxBlock` samples: all allocation is here.
+    HalfBandOversampler (size_t numChannelsToUse, size_t maxBlock)
+        : numChannels (numChannelsToUse),
+          maxBlockSize (maxBlock),
+          stages { Stage (stage1UpWidth, stage1UpDb, stage1DownWidth, stage1DownDb),
+                   Stage (stage2UpWidth, stage2UpDb, stage2DownWidth, stage2DownDb) },
+          channels (numChannelsToUse, Channel (stages, maxBlock)),
+          oversampled (static_cast<int> (numChannelsToUse), static_cast<int> (maxBlock * factor))
+    {
+        oversampled.clear();
+        latency = stages[0].latency / 2.0f + stages[1].latency / 4.0f;
+
+        if (supports (InstructionSet::avx2))
+            instructionSet = InstructionSet::avx2;
+    }
+
+    static bool supports (InstructionSet set) noexcept
+    {
+        if (set == InstructionSet::baseline)
+            return true;
+       #if TAVONE_HALF_BAND_AVX2
+        return __builtin_cpu_supports ("avx2") != 0;
+       #else
+        return false;
+       #endif
+    }
+
+    // For tests that check both loops; ignored for a set the machine does not support.
+    void useInstructionSet (InstructionSet set) noexcept
+    {
+        if (supports (set))
+            instructionSet = set;
+    }
+
+    InstructionSet getInstructionSet() const noexcept { return instructionSet; }
+    size_t getNumChannels() const noexcept { return numChannels; }
+
+    // The same fractional figure the framework reports for this design.
+    float getLatencyInSamples() const noexcept { return latency; }
+
+    void reset() noexcept
+    {
+        for (auto& channel : channels)
+            channel.clear();
+
+        oversampled.clear();
+    }
+
+    // Upsamples up to `maxBlock` samples per channel; the block returned (every channel, four times as many
+    // samples) may be changed in place before processSamplesDown.
+    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+    {
+        const auto n = input.getNumSamples();
+        jassert (n <= maxBlockSize && input.getNumChannels() <= numChannels);
+
+        for (size_t c = 0; c < input.getNumChannels(); ++c)
+            upChannel (channels[c], input.getChannelPointer (c), oversampled.getWritePointer (static_cast<int> (c)), n);
+
+        return juce::dsp::AudioBlock<float> (oversampled).getSubBlock (0, n * factor);
+    }
+
+    // Downsamples the oversampled block back into `output`, which holds as many samples as were upsampled.
+    void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+    {
+        const auto n = output.getNumSamples();
+        jassert (n <= maxBlockSize && output.getNumChannels() <= numChannels);
+
+        for (size_t c = 0; c < output.getNumChannels(); ++c)
+            downChannel (channels[c], oversampled.getReadPointer (static_cast<int> (c)), output.getChannelPointer (c), n);
+    }
+
+private:
+    // The framework's maximum-quality design: normalised transition widths and stop-band levels of each stage's
+    // upsampling and downsampling filters.
+    static constexpr float stage1UpWidth = 0.10f * 0.5f, stage1UpDb = -90.0f;
+    static constexpr float stage1DownWidth = 0.12f * 0.5f, stage1DownDb = -75.0f;
+    static constexpr float stage2UpWidth = 0.10f, stage2UpDb = -80.0f;
+    static constexpr float stage2DownWidth = 0.12f, stage2DownDb = -65.0f;
+
+    // One half-band filter of order 4k + 2 (119 taps for the first stage's upsampler, say). Its non-zero taps are
+    // the centre one and pairs at equal distance either side of it; over the history of the samples it filters
+    // (the even-numbered ones, on the way down) the newest `halfOrder` + 1 samples meet the pairs.
+    struct HalfBand
+    {
+        size_t order = 0;
+        size_t halfOrder = 0;
+        std::vector<float> pairs;   // tap 0, 2, 4, ... up to the centre
+        float centre = 0.0f;
+
+        HalfBand (float transitionWidth, float stopbandDb)
+        {
+            const auto designed = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+            const auto* taps = designed->getRawCoefficients();
+            order = designed->getFilterOrder();
+            halfOrder = order / 2;
+            jassert (order % 4 == 2);
+
+            for (size_t k = 0; k < halfOrder; k += 2)
+                pairs.push_back (taps[k]);
+
+            centre = taps[halfOrder];
+        }
+
+        // Upsampling: the odd output of input p is the centre tap times input p - centreLag.
+        size_t centreLag() const noexcept { return (halfOrder - 1) / 2; }
+        // Downsampling: the centre tap meets the odd input this many inputs before the current even one.
+        size_t centreDelay() const noexcept { return halfOrder / 2 + 1; }
+    };
+
+    struct Stage
+    {
+        HalfBand up, down;
+        float latency;
+
+        Stage (float upWidth, float upDb, float downWidth, float downDb)
+            : up (upWidth, upDb), down (downWidth, downDb),
+              latency (static_cast<float> (up.order + down.order) * 0.5f)
+        {
+        }
+    };
+
+    // Each history buffer holds what the filter needs from earlier blocks, then the current block's samples.
+    struct Channel
+    {
+        std::vector<float> up1, up2;                     // doubled inputs of each upsampler
+        std::vector<float> down2Even, down2Odd;          // the 4x block, split
+        std::vector<float> down1Even, down1Odd;          // the 2x block, split
+        std::vector<float> scratch;                      // one stage's even outputs
+
+        Channel (const std::array<Stage, 2>& stages, size_t maxBlock)
+            : up1 (stages[0].up.halfOrder + maxBlock),
+              up2 (stages[1].up.halfOrder + 2 * maxBlock),
+              down2Even (stages[1].down.halfOrder + 2 * maxBlock),
+              down2Odd (stages[1].down.centreDelay() + 2 * maxBlock),
+              down1Even (stages[0].down.halfOrder + maxBlock),
+              down1Odd (stages[0].down.centreDelay() + maxBlock),
+              scratch (2 * maxBlock)
+        {
+        }
+
+        void clear() noexcept
+        {
+            for (auto* buffer : { &up1, &up2, &down2Even, &down2Odd, &down1Even, &down1Odd, &scratch })
+                std::fill (buffer->begin(), buffer->end(), 0.0f);
+        }
+    };
+
+    using Vector4 = float __attribute__ ((vector_size (16)));
+    using Vector8 = float __attribute__ ((vector_size (32)));
+
+    // out[i] = 0 + (older[i] + newer[i]) * pairs[0] + (older[i + 1] + newer[i - 1]) * pairs[1] + ...
+    //          (+ centre[i] * centreTap)
+    // for i in [0, n), in exactly that order for every output, `Vector` outputs at a time.
+    template <typename Vector>
+    static void symmetricPairSums (const float* older, const float* newer, const std::vector<float>& pairs,
+                                   const float* centre, float centreTap, float* out, size_t n) noexcept
+    {
+        constexpr size_t width = sizeof (Vector) / sizeof (float);
+        constexpr size_t inFlight = 4;
+        const auto numPairs = pairs.size();
+        const float* taps = pairs.data();
+        size_t i = 0;
+
+        for (; i + inFlight * width <= n; i += inFlight * width)
+        {
+            Vector sum[inFlight] = {};
+
+            for (size_t m = 0; m < numPairs; ++m)
+                for (size_t g = 0; g < inFlight; ++g)
+                {
+                    Vector a, b;
+                    std::memcpy (&a, older + i + g * width + m, sizeof (Vector));
+                    std::memcpy (&b, newer + i + g * width - m, sizeof (Vector));
+                    sum[g] += (a + b) * taps[m];
+                }
+
+            for (size_t g = 0; g < inFlight; ++g)
+            {
+                if (centre != nullptr)
+                {
+                    Vector c;
+                    std::memcpy (&c, centre + i + g * width, sizeof (Vector));
+                    sum[g] += c * centreTap;
+                }
+                std::memcpy (out + i + g * width, &sum[g], sizeof (Vector));
+            }
+        }
+
+        for (; i + width <= n; i += width)
+        {
+            Vector sum = {};
+
+            for (size_t m = 0; m < numPairs; ++m)
+            {
+                Vector a, b;
+                std::memcpy (&a, older + i + m, sizeof (Vector));
+                std::memcpy (&b, newer + i - m, sizeof (Vector));
+                sum += (a + b) * taps[m];
+            }
+
+            if (centre != nullptr)
+            {
+                Vector c;
+                std::memcpy (&c, centre + i, sizeof (Vector));
+                sum += c * centreTap;
+            }
+            std::memcpy (out + i, &sum, sizeof (Vector));
+        }
+
+        for (; i < n; ++i)
+        {
+            float sum = 0.0f;
+
+            for (size_t m = 0; m < numPairs; ++m)
+                sum += (older[i + m] + newer[i - m]) * taps[m];
+
+            if (centre != nullptr)
+                sum += centre[i] * centreTap;
+            out[i] = sum;
+        }
+    }
+
+    // Keeps the last `kept` samples of a history buffer whose current block of `n` samples has been used.
+    static void keepHistory (std::vector<float>& buffer, size_t kept, size_t n) noexcept
+    {
+        std::memmove (buffer.data(), buffer.data() + n, kept * sizeof (float));
+    }
+
+    template <typename Vector>
+    void upChannelWith (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        const auto& first = stages[0].up;
+        const auto& second = stages[1].up;
+        float* even = channel.scratch.data();
+
+        float* u1 = channel.up1.data();
+        float* u1Now = u1 + first.halfOrder;
+        for (size_t i = 0; i < n; ++i)
+            u1Now[i] = 2.0f * input[i];
+
+        symmetricPairSums<Vector> (u1, u1Now, first.pairs, nullptr, 0.0f, even, n);
+
+        // The first stage's output, doubled, is the second stage's input.
+        float* u2 = channel.up2.data();
+        float* u2Now = u2 + second.halfOrder;
+        const float* firstCentre = u1Now - first.centreLag();
+        for (size_t i = 0; i < n; ++i)
+        {
+            u2Now[2 * i] = 2.0f * even[i];
+            u2Now[2 * i + 1] = 2.0f * (firstCentre[i] * first.centre);
+        }
+
+        symmetricPairSums<Vector> (u2, u2Now, second.pairs, nullptr, 0.0f, even, 2 * n);
+
+        const float* secondCentre = u2Now - second.centreLag();
+        for (size_t j = 0; j < 2 * n; ++j)
+        {
+            output[2 * j] = even[j];
+            output[2 * j + 1] = secondCentre[j] * second.centre;
+        }
+
+        keepHistory (channel.up1, first.halfOrder, n);
+        keepHistory (channel.up2, second.halfOrder, 2 * n);
+    }
+
+    template <typename Vector>
+    void downChannelWith (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        const auto& second = stages[1].down;
+        const auto& first = stages[0].down;
+
+        float* e2 = channel.down2Even.data();
+        float* o2 = channel.down2Odd.data();
+        float* e2Now = e2 + second.halfOrder;
+        float* o2Now = o2 + second.centreDelay();
+        for (size_t j = 0; j < 2 * n; ++j)
+        {
+            e2Now[j] = input[2 * j];
+            o2Now[j] = input[2 * j + 1];
+        }
+
+        float* twice = channel.scratch.data();
+        symmetricPairSums<Vector> (e2, e2Now, second.pairs, o2, second.centre, twice, 2 * n);
+
+        float* e1 = channel.down1Even.data();
+        float* o1 = channel.down1Odd.data();
+        float* e1Now = e1 + first.halfOrder;
+        float* o1Now = o1 + first.centreDelay();
+        for (size_t i = 0; i < n; ++i)
+        {
+            e1Now[i] = twice[2 * i];
+            o1Now[i] = twice[2 * i + 1];
+        }
+
+        symmetricPairSums<Vector> (e1, e1Now, first.pairs, o1, first.centre, output, n);
+
+        keepHistory (channel.down2Even, second.halfOrder, 2 * n);
+        keepHistory (channel.down2Odd, second.centreDelay(), 2 * n);
+        keepHistory (channel.down1Even, first.halfOrder, n);
+        keepHistory (channel.down1Odd, first.centreDelay(), n);
+    }
+
+   #if TAVONE_HALF_BAND_AVX2
+    __attribute__ ((target ("avx2"), flatten)) void upChannelAvx2 (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        upChannelWith<Vector8> (channel, input, output, n);
+    }
+
+    __attribute__ ((target ("avx2"), flatten)) void downChannelAvx2 (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        downChannelWith<Vector8> (channel, input, output, n);
+    }
+   #endif
+
+    void upChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+       #if TAVONE_HALF_BAND_AVX2
+        if (instructionSet == InstructionSet::avx2)
+            return upChannelAvx2 (channel, input, output, n);
+       #endif
+        upChannelWith<Vector4> (channel, input, output, n);
+    }
+
+    void downChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+       #if TAVONE_HALF_BAND_AVX2
+        if (instructionSet == InstructionSet::avx2)
+            return downChannelAvx2 (channel, input, output, n);
+       #endif
+        downChannelWith<Vector4> (channel, input, output, n);
+    }
+
+    size_t numChannels;
+    size_t maxBlockSize;
+    std::array<Stage, 2> stages;
+    std::vector<Channel> channels;
+    juce::AudioBuffer<float> oversampled;
+    float latency = 0.0f;
+    InstructionSet instructionSet = InstructionSet::baseline;
+};
+} // namespace tavone::dsp
