@@ -190,73 +190,59 @@ private:
 
     // out[i] = 0 + (older[i] + newer[i]) * pairs[0] + (older[i + 1] + newer[i - 1]) * pairs[1] + ...
     //          (+ centre[i] * centreTap)
-    // for i in [0, n), in exactly that order for every output, `Vector` outputs at a time.
+    // for i in [0, n), in exactly that order for every output: groups of four vectors of outputs, then single
+    // vectors, then single outputs.
     template <typename Vector>
     static void symmetricPairSums (const float* older, const float* newer, const std::vector<float>& pairs,
                                    const float* centre, float centreTap, float* out, size_t n) noexcept
     {
         constexpr size_t width = sizeof (Vector) / sizeof (float);
-        constexpr size_t inFlight = 4;
-        const auto numPairs = pairs.size();
-        const float* taps = pairs.data();
         size_t i = 0;
 
-        for (; i + inFlight * width <= n; i += inFlight * width)
-        {
-            Vector sum[inFlight] = {};
-
-            for (size_t m = 0; m < numPairs; ++m)
-                for (size_t g = 0; g < inFlight; ++g)
-                {
-                    Vector a, b;
-                    std::memcpy (&a, older + i + g * width + m, sizeof (Vector));
-                    std::memcpy (&b, newer + i + g * width - m, sizeof (Vector));
-                    sum[g] += (a + b) * taps[m];
-                }
-
-            for (size_t g = 0; g < inFlight; ++g)
-            {
-                if (centre != nullptr)
-                {
-                    Vector c;
-                    std::memcpy (&c, centre + i + g * width, sizeof (Vector));
-                    sum[g] += c * centreTap;
-                }
-                std::memcpy (out + i + g * width, &sum[g], sizeof (Vector));
-            }
-        }
+        for (; i + 4 * width <= n; i += 4 * width)
+            pairSumsAt<Vector, 4> (older, newer, pairs, centre, centreTap, out, i);
 
         for (; i + width <= n; i += width)
-        {
-            Vector sum = {};
+            pairSumsAt<Vector, 1> (older, newer, pairs, centre, centreTap, out, i);
 
-            for (size_t m = 0; m < numPairs; ++m)
+        for (; i < n; ++i)
+            pairSumsAt<float, 1> (older, newer, pairs, centre, centreTap, out, i);
+    }
+
+    // The outputs from i on, `groups` times `Vector` of them, each group with its own sums so that the additions
+    // of the groups overlap.
+    template <typename Vector, size_t groups>
+    static void pairSumsAt (const float* older, const float* newer, const std::vector<float>& pairs,
+                            const float* centre, float centreTap, float* out, size_t i) noexcept
+    {
+        constexpr size_t width = sizeof (Vector) / sizeof (float);
+        const float* taps = pairs.data();
+        Vector sum[groups] = {};
+
+        for (size_t m = 0; m < pairs.size(); ++m)
+            for (size_t g = 0; g < groups; ++g)
             {
                 Vector a, b;
-                std::memcpy (&a, older + i + m, sizeof (Vector));
-                std::memcpy (&b, newer + i - m, sizeof (Vector));
-                sum += (a + b) * taps[m];
+                std::memcpy (&a, older + i + g * width + m, sizeof (Vector));
+                std::memcpy (&b, newer + i + g * width - m, sizeof (Vector));
+                sum[g] += (a + b) * taps[m];
             }
 
+        for (size_t g = 0; g < groups; ++g)
+        {
             if (centre != nullptr)
             {
                 Vector c;
-                std::memcpy (&c, centre + i, sizeof (Vector));
-                sum += c * centreTap;
+                std::memcpy (&c, centre + i + g * width, sizeof (Vector));
+                sum[g] += c * centreTap;
             }
-            std::memcpy (out + i, &sum, sizeof (Vector));
-        }
 
-        for (; i < n; ++i)
-        {
-            float sum = 0.0f;
-
-            for (size_t m = 0; m < numPairs; ++m)
-                sum += (older[i + m] + newer[i - m]) * taps[m];
-
-            if (centre != nullptr)
-                sum += centre[i] * centreTap;
-            out[i] = sum;
+            // A single output is stored as a float: copied as bytes, the compiler keeps its sum in an integer
+            // register and moves it back and forth inside the chain of additions.
+            if constexpr (width == 1)
+                out[i + g] = sum[g];
+            else
+                std::memcpy (out + i + g * width, &sum[g], sizeof (Vector));
         }
     }
 
