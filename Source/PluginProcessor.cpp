@@ -1050,17 +1050,9 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const ChainChunk& chunk) no
         shelfDb[i] = presenceBoostDb (knobValue) - reductionDb;
     }
 
-    // The shelf's linear gains, starting from the gain the shelf holds: a steady gain takes no power at all.
-    float lastDb = presenceShelf[0].gainDb(), lastGain = presenceShelf[0].gain;
+    // The shelf's linear gains, for the whole chunk in one pass that vectorises.
     for (int i = 0; i < numSamples; ++i)
-    {
-        if (! tavone::dsp::sameValue (shelfDb[i], lastDb))
-        {
-            lastDb = shelfDb[i];
-            lastGain = SvfEqBand::linearGain (lastDb);
-        }
-        shelfGain[i] = lastGain;
-    }
+        shelfGain[i] = tavone::dsp::fastDecibelsToGain (shelfDb[i]);
 }
 
 // PRESENCIA's shelf with the detector's gains, LOW's boost joining the signal after it, then MID and HIGH.

@@ -38,6 +38,58 @@ inline float gainToDecibels (float gain) noexcept
     return gain > 0.0f ? std::max (minusInfinityDb, 20.0f * std::log10 (gain)) : minusInfinityDb;
 }
 
+// The same conversions for levels that change every sample (the compressors' and PRESENCIA's detectors), written
+// without library calls or branches so that loops over a chunk vectorise: log2 and exp2 by polynomials on the
+// mantissa. fastGainToDecibels is within 1e-5 dB of gainToDecibels (1.2e-6 relative as a gain), fastDecibelsToGain
+// within 2e-6 relative of decibelsToGain, so the gains either form gives stay within 1e-5 relative of each other;
+// both keep the -100 dB floor.
+inline float fastLog2 (float x) noexcept
+{
+    // x = 2^e * m with m in [sqrt(1/2), sqrt(2)); log2 (m) = 2 / ln 2 * atanh (s), s = (m - 1) / (m + 1).
+    constexpr std::uint32_t sqrtHalfBits = 0x3f3504f3u;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto exponent = static_cast<std::int32_t> (bits - sqrtHalfBits) >> 23;
+    const std::uint32_t mantissaBits = bits - (static_cast<std::uint32_t> (exponent) << 23);
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    constexpr float c1 = 2.8853900817779268f, c3 = 0.9617966939259756f, c5 = 0.5770780163555854f,
+                    c7 = 0.4121985831111324f, c9 = 0.3205988979753252f;   // 2 / (k ln 2)
+    return static_cast<float> (exponent) + s * (c1 + s2 * (c3 + s2 * (c5 + s2 * (c7 + s2 * c9))));
+}
+
+inline float fastExp2 (float x) noexcept
+{
+    // 2^x = 2^n * 2^f, n the nearest integer, |f| <= 1/2, 2^f by its series to the seventh power.
+    const float clamped = std::min (126.0f, std::max (-126.0f, x));
+    constexpr float roundingShift = 12582912.0f;   // 1.5 * 2^23: adding it rounds to an integer
+    const float n = (clamped + roundingShift) - roundingShift;
+    const float f = clamped - n;
+    constexpr float c1 = 0.6931471805599453f, c2 = 0.2402265069591007f, c3 = 0.0555041086648216f,
+                    c4 = 0.0096181291076285f, c5 = 0.0013333558146428f, c6 = 0.0001540353039338f,
+                    c7 = 0.0000152527338040f;   // (ln 2)^k / k!
+    const float p = 1.0f + f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * (c6 + f * c7))))));
+    const auto scaleBits = static_cast<std::uint32_t> (static_cast<std::int32_t> (n) + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return p * scale;
+}
+
+inline float fastDecibelsToGain (float db) noexcept
+{
+    constexpr float log2TenOver20 = 0.16609640474436813f;
+    return selectBits (db > minusInfinityDb, fastExp2 (db * log2TenOver20), 0.0f);
+}
+
+inline float fastGainToDecibels (float gain) noexcept
+{
+    constexpr float twentyLog10Two = 6.020599913279624f;
+    return selectBits (gain > 0.0f, std::max (minusInfinityDb, twentyLog10Two * fastLog2 (gain)), minusInfinityDb);
+}
+
 // One-pole coefficient that covers 1 - 1/e of a step in `seconds`, in single precision.
 inline float onePoleCoefficient (float seconds, float sampleRate) noexcept
 {

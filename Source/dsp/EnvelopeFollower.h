@@ -39,7 +39,7 @@ struct EnvelopeFollower
     // The level in dB of a mean square that this follower held, for callers that kept it.
     static float levelDbOf (float meanSquareValue) noexcept
     {
-        return gainToDecibels (std::sqrt (std::max (meanSquareValue, 0.0f)));
+        return fastGainToDecibels (std::sqrt (std::max (meanSquareValue, 0.0f)));
     }
 };
 } // namespace tavone::dsp

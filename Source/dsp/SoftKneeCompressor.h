@@ -34,25 +34,21 @@ struct SoftKneeCompressor
         envelopeDb = 0.0f;
     }
 
-    // Target gain change in dB (0 or negative) for a level in dB.
+    // Target gain change in dB (0 or negative) for a level in dB. Chosen by bit masks, so that loops over it
+    // vectorise.
     float staticCurveDb (float levelDb) const noexcept
     {
         const float over = levelDb - thresholdDb;
         const float slope = 1.0f / ratio - 1.0f;
+        const float aboveKnee = over * slope;
 
         if (kneeDb < hardKneeBelowDb)
-            return over > 0.0f ? over * slope : 0.0f;
+            return selectBits (over > 0.0f, aboveKnee, 0.0f);
 
         const float halfKnee = kneeDb / 2.0f;
-
-        if (over <= -halfKnee)
-            return 0.0f;
-
-        if (over >= halfKnee)
-            return over * slope;
-
         const float intoKnee = over + halfKnee;
-        return intoKnee * intoKnee * slope / (2.0f * kneeDb);
+        const float inKnee = intoKnee * intoKnee * slope / (2.0f * kneeDb);
+        return selectBits (over <= -halfKnee, 0.0f, selectBits (over >= halfKnee, aboveKnee, inKnee));
     }
 
     float computeGain (float peak) noexcept
@@ -61,8 +57,8 @@ struct SoftKneeCompressor
     }
 
     // computeGain for each of `numSamples` peaks, with the same results, in three passes over `gains`: the
-    // logarithms, the envelope, the powers. Apart from the envelope's recursion the library calls overlap
-    // freely. `gains` may be `peaks`.
+    // levels and targets, the envelope, the gains. All but the envelope's recursion vectorise. `gains` may be
+    // `peaks`.
     void computeGains (const float* peaks, float* gains, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
@@ -72,15 +68,15 @@ struct SoftKneeCompressor
             gains[i] = advanceEnvelope (gains[i]);
 
         for (int i = 0; i < numSamples; ++i)
-            gains[i] = gainForEnvelope (gains[i]);
+            gains[i] = fastDecibelsToGain (gains[i]);
     }
 
 private:
     static constexpr float hardKneeBelowDb = 0.001f;
 
-    float targetDb (float peak) noexcept
+    float targetDb (float peak) const noexcept
     {
-        return peak < quietPeak() ? 0.0f : staticCurveDb (gainToDecibels (peak));
+        return staticCurveDb (fastGainToDecibels (peak));
     }
 
     float advanceEnvelope (float target) noexcept
@@ -96,33 +92,12 @@ private:
         if (! sameValue (envelope, cachedEnvelopeDb))
         {
             cachedEnvelopeDb = envelope;
-            cachedGain = decibelsToGain (envelope);
+            cachedGain = fastDecibelsToGain (envelope);
         }
         return cachedGain;
     }
 
-    // A peak this far below the knee's start reads in dB, whatever the rounding, as a level whose target is
-    // exactly 0 dB: such peaks skip the logarithm. Follows the threshold and the knee, which callers may move.
-    static constexpr float quietMargin = 1.0f - 1.0e-4f;
-    bool quietPeakValid = false;
-    float quietPeakThresholdDb = 0.0f;
-    float quietPeakKneeDb = 0.0f;
-    float quietPeakValue = 0.0f;
-
-    float quietPeak() noexcept
-    {
-        if (! quietPeakValid || ! sameValue (thresholdDb, quietPeakThresholdDb) || ! sameValue (kneeDb, quietPeakKneeDb))
-        {
-            const float kneeStartDb = thresholdDb - (kneeDb < hardKneeBelowDb ? 0.0f : kneeDb / 2.0f);
-            quietPeakValid = true;
-            quietPeakThresholdDb = thresholdDb;
-            quietPeakKneeDb = kneeDb;
-            quietPeakValue = decibelsToGain (kneeStartDb) * quietMargin;
-        }
-        return quietPeakValue;
-    }
-
-    float cachedEnvelopeDb = 0.0f;    // the gain below always equals decibelsToGain (cachedEnvelopeDb)
+    float cachedEnvelopeDb = 0.0f;    // the gain below always equals fastDecibelsToGain (cachedEnvelopeDb)
     float cachedGain = 1.0f;
 };
 } // namespace tavone::dsp

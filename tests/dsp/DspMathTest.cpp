@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tavone::dsp;
@@ -19,6 +20,32 @@ TEST (DspMath, DecibelConversionsMeetKnownFiguresAndFloorAtMinus100)
     EXPECT_EQ (decibelsToGain (-120.0f), 0.0f);
     EXPECT_EQ (gainToDecibels (0.0f), -100.0f);
     EXPECT_EQ (gainToDecibels (1.0e-7f), -100.0f);
+}
+
+// The conversions used per sample, against the library's: every gain over 34 octaves (4096 points an octave) and
+// every level from the floor to +40 dB in steps of 0.0007 dB.
+TEST (DspMath, FastConversionsStayWithinTheirStatedErrorsAndFloors)
+{
+    double worstDb = 0.0, worstRelative = 0.0;
+    for (double octave = -20.0; octave < 14.0; octave += 1.0 / 4096.0)
+    {
+        const auto gain = static_cast<float> (std::exp2 (octave));
+        worstDb = std::max (worstDb, std::fabs (static_cast<double> (fastGainToDecibels (gain)) - gainToDecibels (gain)));
+    }
+    for (double db = -99.99; db < 40.0; db += 0.0007)
+    {
+        const double exact = decibelsToGain (static_cast<float> (db));
+        worstRelative = std::max (worstRelative, std::fabs (fastDecibelsToGain (static_cast<float> (db)) - exact) / exact);
+    }
+    EXPECT_LT (worstDb, 1.0e-5);
+    EXPECT_LT (worstRelative, 2.0e-6);
+
+    EXPECT_EQ (fastDecibelsToGain (0.0f), 1.0f);
+    EXPECT_EQ (fastDecibelsToGain (-100.0f), 0.0f);
+    EXPECT_EQ (fastDecibelsToGain (-120.0f), 0.0f);
+    EXPECT_EQ (fastDecibelsToGain (std::nanf ("")), 0.0f);
+    for (float silent : { 0.0f, -0.0f, -1.0f, 1.0e-7f, std::nanf ("") })
+        EXPECT_EQ (fastGainToDecibels (silent), -100.0f) << silent;
 }
 
 // A smoother built on the coefficient covers 1 - 1/e of a step in one time constant: after round(t x fs)

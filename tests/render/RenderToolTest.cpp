@@ -957,66 +957,66 @@ juce::String samplesHash (const juce::AudioBuffer<float>& samples)
 }
 
 const char* const recordedDemoHashes = R"(
-44100 mono Clean DI Glue: 52d7af4a04a561c0
-44100 mono Warm Fingerstyle: 44d4cd5745e51a50
-44100 mono Pick Attack: a9c170dbd473075c
-44100 mono Slap Pop: 2a3418b0d9c12669
-44100 mono Hard Rock Grit: c1e85af0185d9afb
-44100 mono Hard Rock Roar: d4d9d8dd9a1979b5
-44100 mono Moderno Growl: 2557f5c230d3b353
-44100 mono Moderno Fuzz Wall: f7678c36a762c990
-44100 mono Parallel Smash: 746e225c29259256
-44100 mono Dub Low End: d1e7771b7730df1f
-44100 stereo Clean DI Glue: 6ac983b8c4529bf9
-44100 stereo Warm Fingerstyle: ce9d0fbc6531c78d
-44100 stereo Pick Attack: 59c7ec07b8681f46
-44100 stereo Slap Pop: a47fa2f675f76228
-44100 stereo Hard Rock Grit: 7d5d4b221bdff5a2
-44100 stereo Hard Rock Roar: 89c003404811eb7b
-44100 stereo Moderno Growl: afb68523c55b5caf
-44100 stereo Moderno Fuzz Wall: c86eb82f88d367ec
-44100 stereo Parallel Smash: b022082a2086791d
-44100 stereo Dub Low End: dd5c81f186af816f
-48000 mono Clean DI Glue: 86c53e38b0744baa
-48000 mono Warm Fingerstyle: dffba33aef9662e8
-48000 mono Pick Attack: 865bf530efe6fe12
-48000 mono Slap Pop: 48f3b7e0abd06c1d
-48000 mono Hard Rock Grit: 79cf4e1b5a491a69
-48000 mono Hard Rock Roar: 137d68c9a5a4b48b
-48000 mono Moderno Growl: bff7661b81663b71
-48000 mono Moderno Fuzz Wall: 78d14a50b588b461
-48000 mono Parallel Smash: 127ebe46a1c41b4f
-48000 mono Dub Low End: 797734a56247a0c4
-48000 stereo Clean DI Glue: ce559ecf4b6a30c4
-48000 stereo Warm Fingerstyle: 5ecdf465ae84256a
-48000 stereo Pick Attack: 9cae1aaa4a2b7533
-48000 stereo Slap Pop: f7aea3a167c6c7a0
-48000 stereo Hard Rock Grit: 7f505bd93524042d
-48000 stereo Hard Rock Roar: 83c6a3492b8214d0
-48000 stereo Moderno Growl: 2f90bed115c25b30
-48000 stereo Moderno Fuzz Wall: 6a0b4938dcc7c05b
-48000 stereo Parallel Smash: 2a104a54a6ab381a
-48000 stereo Dub Low End: fdd0a446e2d798d2
-96000 mono Clean DI Glue: ad591b7343fc5c7a
-96000 mono Warm Fingerstyle: 08f0482a3283cecf
-96000 mono Pick Attack: f66ebeb5440203b9
-96000 mono Slap Pop: ce0a8b24e6821c97
-96000 mono Hard Rock Grit: 2d631c992fed71f0
-96000 mono Hard Rock Roar: ff3ea3265d252cbb
-96000 mono Moderno Growl: 63dd59eca76a62bf
-96000 mono Moderno Fuzz Wall: 31e6c1d856ac1db5
-96000 mono Parallel Smash: 32457a3377123320
-96000 mono Dub Low End: e7421b5b4f50d8dd
-96000 stereo Clean DI Glue: be0ee702e45b8e42
-96000 stereo Warm Fingerstyle: 179684c103310ee6
-96000 stereo Pick Attack: 2504f5fb12a46fff
-96000 stereo Slap Pop: 237875153333b601
-96000 stereo Hard Rock Grit: fc34bb841d68d47a
-96000 stereo Hard Rock Roar: 33680ce30181d13c
-96000 stereo Moderno Growl: 64a3c1320adfa213
-96000 stereo Moderno Fuzz Wall: 28223d1b44078a85
-96000 stereo Parallel Smash: d1bf2ec763ec0a7f
-96000 stereo Dub Low End: dcbb5a898d908950
+44100 mono Clean DI Glue: 19ab0151867bdec4
+44100 mono Warm Fingerstyle: b33de430a064f674
+44100 mono Pick Attack: 6f961360f7523aca
+44100 mono Slap Pop: 3c5805572757e4b1
+44100 mono Hard Rock Grit: 2a3294b6ce85c9d0
+44100 mono Hard Rock Roar: 9c45cadc4f397810
+44100 mono Moderno Growl: b20ef6f914258349
+44100 mono Moderno Fuzz Wall: 2689fbca726a635a
+44100 mono Parallel Smash: 2c233b1da48e98c3
+44100 mono Dub Low End: debeaa6d86d1179a
+44100 stereo Clean DI Glue: 70c7d3aa8b8dcead
+44100 stereo Warm Fingerstyle: 75da97ec35888975
+44100 stereo Pick Attack: b1f310e921bedf6c
+44100 stereo Slap Pop: 8d43e9c440eb62f0
+44100 stereo Hard Rock Grit: d3869b5d1fa8b0ec
+44100 stereo Hard Rock Roar: 8dc089cc9c504626
+44100 stereo Moderno Growl: d3f3e98e8e3ab328
+44100 stereo Moderno Fuzz Wall: 4f9bd7182030c56a
+44100 stereo Parallel Smash: 825696f2681f05d7
+44100 stereo Dub Low End: caf9bbdf2593bf75
+48000 mono Clean DI Glue: e8ff60e8a704b871
+48000 mono Warm Fingerstyle: f3cf6ab9e341860a
+48000 mono Pick Attack: ae8b03c139318787
+48000 mono Slap Pop: 885aa93182b56482
+48000 mono Hard Rock Grit: cace36683b05a2fa
+48000 mono Hard Rock Roar: 9d8ca08e428de41d
+48000 mono Moderno Growl: 2ef806f777f0d673
+48000 mono Moderno Fuzz Wall: b334df509f710efd
+48000 mono Parallel Smash: 6a64247722f7e87c
+48000 mono Dub Low End: 3edbe6b5648d1f8a
+48000 stereo Clean DI Glue: 8b1d19dda3ea23f7
+48000 stereo Warm Fingerstyle: afd64fafc93c54e0
+48000 stereo Pick Attack: 30f5615f423e1d17
+48000 stereo Slap Pop: 6d6b704e8f901047
+48000 stereo Hard Rock Grit: 0e03adbf67be06d0
+48000 stereo Hard Rock Roar: ecafb37e880c3b24
+48000 stereo Moderno Growl: b96ea159977c80fb
+48000 stereo Moderno Fuzz Wall: 22a35b8fe2cda731
+48000 stereo Parallel Smash: 81618972ebd4e904
+48000 stereo Dub Low End: b1281830317ad6d0
+96000 mono Clean DI Glue: 712dc431eaa22f8c
+96000 mono Warm Fingerstyle: 2c11d9a41e4afb77
+96000 mono Pick Attack: 29f6e3f84f596004
+96000 mono Slap Pop: 06da114db01e0424
+96000 mono Hard Rock Grit: c7eeba454c3acc11
+96000 mono Hard Rock Roar: b41e8f7c7599481e
+96000 mono Moderno Growl: 5ddb6b4486385079
+96000 mono Moderno Fuzz Wall: 802702575349e32c
+96000 mono Parallel Smash: 1d4a11a6ae1c0911
+96000 mono Dub Low End: 3e72078e80c1ab23
+96000 stereo Clean DI Glue: aa2e893c1aaa3b29
+96000 stereo Warm Fingerstyle: ee5a2aca56e2853c
+96000 stereo Pick Attack: e5e1e7d38eee35ba
+96000 stereo Slap Pop: 102d29974ee55686
+96000 stereo Hard Rock Grit: ee552a7b4ddc2988
+96000 stereo Hard Rock Roar: 5507da5f1343c2a1
+96000 stereo Moderno Growl: 22d9eb4c6798a324
+96000 stereo Moderno Fuzz Wall: 7ce401c22174dfeb
+96000 stereo Parallel Smash: 8f0ecaa737d217cc
+96000 stereo Dub Low End: 28151244d3cd8ffd
 )";
 } // namespace
 
