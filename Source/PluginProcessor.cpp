@@ -6,6 +6,7 @@
 #include "dsp/FastTanh.h"
 
 #include <cstring>
+#include <numeric>
 
 namespace
 {
@@ -336,6 +337,41 @@ juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer,
         0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.getNumChannels()));
 }
 
+// Whether each channel holds one value all through, bit for bit (at most two channels); those values go to
+// `values` when given.
+bool isSteadyChunk (const juce::AudioBuffer<float>& buffer, std::array<float, 2>* values = nullptr) noexcept
+{
+    if (buffer.getNumChannels() > 2)
+        return false;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        if (! std::all_of (samples, samples + buffer.getNumSamples(), [first = samples[0]] (float x) { return tavone::dsp::sameBits (x, first); }))
+            return false;
+        if (values != nullptr)
+            (*values)[static_cast<size_t> (c)] = samples[0];
+    }
+    return true;
+}
+
+// Whether every sample of every channel is +0, all bits clear (or-ing the bits vectorises).
+bool isSilentChunk (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    juce::uint32 seen = 0;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            seen |= bits;
+        }
+    }
+    return seen == 0;
+}
+
 } // namespace
 
 //==============================================================================================================
@@ -591,8 +627,8 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
         lowBoostFilter[c].setMode (tavone::dsp::ThreePoleFilter::lowPass);
         lowBoostFilter[c].setCutoffFrequency (lowBoostCutoffHz);
 
-        satHighPass[c].coefficients = juce::dsp::IIR::Coefficients<float>::makeFirstOrderHighPass (
-            sampleRate, tavone::dsp::designFrequency (satHighPassHz, fsF));
+        satHighPass[c].setDesign (tavone::dsp::FirstOrderFilter::highPass, sampleRate,
+                                  tavone::dsp::designFrequency (satHighPassHz, fsF));
     }
 
     lowBoostCompressor.prepare (sampleRate, lowBoostThresholdDb, lowBoostRatio, lowBoostAttack, lowBoostRelease, lowBoostKneeDb);
@@ -608,6 +644,10 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     limiter.prepare (sampleRate);
     const int latency = limiter.lookahead - 1 + static_cast<int> (std::lround (preSatOversampler->getLatencyInSamples()));
+
+    size_t numStates = 0;
+    forEachChainState ([&numStates] (const float*, size_t count) { numStates += count; });
+    stateBeforeChunk.assign (numStates, 0.0f);
 
     bypassDelay.prepare (inputChannels, latency);
     delayedInput.setSize (inputChannels, maxBlock);
@@ -627,6 +667,7 @@ void TavoneBassAudioProcessor::reset()
 {
     satIdle = {};
     pcompIdle = {};
+    restPoint.valid = false;
 
     for (auto* gain : { &inputGain, &outputGain, &satDriveGain, &satMixGain })
         gain->reset();
@@ -713,8 +754,20 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
         return;
     }
 
-    const bool bypassed = hostBypassed || plainValueOf (bypassParam) > switchOnAbove;
+    chunkControls = readControls();
+    const bool bypassed = hostBypassed || chunkControls.bypass > switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
+
+    if (! bypassed && skipsSilentChunk (buffer))
+        return;
+
+    // A chunk of +0 samples may show that the chain is at rest: what it remembers is kept to compare with after.
+    const auto lastRest = restPoint;
+    restPoint.valid = false;
+    probingRest = skipsSilence && ! bypassed && isSilentChunk (buffer);
+    if (probingRest)
+        keepChainState();
+
     delayInput (buffer);
 
     if (bypassed && ! bypassFade.isSmoothing())
@@ -743,6 +796,112 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     }
 
     outputMeter.process (buffer);
+
+    std::array<float, 2> output {};
+    if (probingRest && limiterInputSteady && isSteadyChunk (buffer, &output) && chainIsSteady() && chainStateKept())
+    {
+        const bool sameRest = lastRest.valid && lastRest.controls.sameBitsAs (chunkControls)
+                           && lastRest.paths.saturating == chainPaths.saturating && lastRest.paths.soloed == chainPaths.soloed
+                           && lastRest.paths.compressing == chainPaths.compressing
+                           && std::equal (output.begin(), output.end(), lastRest.output.begin(), tavone::dsp::sameBits);
+        restPoint = { true, chunkControls, chainPaths, sameRest ? std::gcd (lastRest.period, numSamples) : numSamples, output };
+    }
+}
+
+TavoneBassAudioProcessor::Controls TavoneBassAudioProcessor::readControls() const noexcept
+{
+    return { plainValueOf (inGainParam), plainValueOf (outGainParam), plainValueOf (lowParam), plainValueOf (presenciaParam),
+             plainValueOf (midParam), plainValueOf (highParam), plainValueOf (satTypeParam), plainValueOf (satDriveParam),
+             plainValueOf (satMixParam), plainValueOf (satSoloParam), plainValueOf (pcompMixParam), plainValueOf (bypassParam) };
+}
+
+// A chunk of +0 samples at rest, with the controls the chain rested with and a length it was found at rest over:
+// running the chain would give the output it gave at rest (+0, or what a stopped filter still gives) and change
+// nothing but its clocks, which move here instead. The idle rules were steady at rest, so they keep their answers
+// while the controls stay.
+bool TavoneBassAudioProcessor::skipsSilentChunk (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (! restPoint.valid || numSamples % restPoint.period != 0 || ! chunkControls.sameBitsAs (restPoint.controls)
+        || ! isSilentChunk (buffer))
+        return false;
+
+    const double seconds = numSamples / currentSampleRate;
+    satIdle.skips (chunkControls.needSaturation(), seconds);
+    pcompIdle.skips (parallelCompressionFor (chunkControls.pcompMix).active > 0.0f, seconds);
+    bypassDelay.skipSilence (numSamples);
+    limiter.skipSteadyInput (numSamples);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (! tavone::dsp::isPositiveZero (restPoint.output[static_cast<size_t> (c)]))
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), restPoint.output[static_cast<size_t> (c)], numSamples);
+    skippedSilentChunks.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+// Every state that the chain's recursions and histories carry from one sample to the next, running or not: the
+// filters, followers and envelopes, the meters' levels and the oversamplers' histories. The limiter's and the
+// bypass delay's states move with time even in silence: they have tests of their own (chainIsSteady).
+template <typename Visit>
+void TavoneBassAudioProcessor::forEachChainState (Visit&& visit) const
+{
+    const auto visitStates = [&visit] (const auto& units)
+    {
+        for (const auto& unit : units)
+        {
+            const auto states = unit.states();
+            visit (states.data(), states.size());
+        }
+    };
+
+    for (const auto* bands : { &fixedLowBell, &fixedUpperBell, &satVoicingBell, &satPostShelf, &presenceProbeShelf,
+                               &presenceShelf, &midBell, &highBell })
+        visitStates (*bands);
+    visitStates (satHighPass);
+    visitStates (lowCutShelf);
+    visitStates (lowBoostFilter);
+
+    for (const float* value : { &presenceFastFollower.meanSquare, &presenceSlowFollower.meanSquare, &lowBoostCompressor.envelopeDb,
+                                &parallelCompressor.envelopeDb, &inputMeter.meanSquare, &outputMeter.meanSquare })
+        visit (value, size_t { 1 });
+
+    preSatOversampler->forEachHistory (visit);
+    satOversampler->forEachHistory (visit);
+}
+
+void TavoneBassAudioProcessor::keepChainState() noexcept
+{
+    size_t kept = 0;
+    forEachChainState ([this, &kept] (const float* values, size_t count)
+    {
+        std::memcpy (stateBeforeChunk.data() + kept, values, count * sizeof (float));
+        kept += count;
+    });
+}
+
+// Whether every state has the bits keepChainState kept.
+bool TavoneBassAudioProcessor::chainStateKept() const noexcept
+{
+    size_t kept = 0;
+    bool same = true;
+    forEachChainState ([this, &kept, &same] (const float* values, size_t count)
+    {
+        same = same && std::memcmp (stateBeforeChunk.data() + kept, values, count * sizeof (float)) == 0;
+        kept += count;
+    });
+    return same;
+}
+
+// Nothing that moves by itself moves: no control ramps, no gain or bypass fades, no idle rule counts towards its
+// stop, no clip is held, the limiter is steady, and the bypass delay holds +0.
+bool TavoneBassAudioProcessor::chainIsSteady() const noexcept
+{
+    const bool anySmoothing = bypassFade.isSmoothing() || inputGain.isSmoothing() || outputGain.isSmoothing()
+                           || satDriveGain.isSmoothing() || satMixGain.isSmoothing() || lowSmoother.isSmoothing()
+                           || presenciaSmoother.isSmoothing() || midSmoother.isSmoothing() || highSmoother.isSmoothing()
+                           || pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
+
+    return ! anySmoothing && bypassHoldSamples == 0 && satIdle.isSteady() && pcompIdle.isSteady()
+        && inputMeter.clipHoldCounter == 0 && outputMeter.clipHoldCounter == 0 && limiter.isSteady() && bypassDelay.isSilent();
 }
 
 void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffer) noexcept
@@ -780,14 +939,13 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    inputGain.setGainLinear (inputGainFor (plainValueOf (inGainParam)));
+    inputGain.setGainLinear (inputGainFor (chunkControls.inGain));
     inputGain.process (context);
     inputMeter.process (buffer);
 
-    const SaturationControls saturation { plainValueOf (satSoloParam) > switchOnAbove,
-                                          static_cast<int> (plainValueOf (satTypeParam)) == modernoChoice,
-                                          plainValueOf (satMixParam) };
-    const bool saturating = ! satIdle.skips (saturation.solo || saturation.mix > 0.0f, chunk.seconds);
+    const SaturationControls saturation { chunkControls.satSolo > switchOnAbove,
+                                          static_cast<int> (chunkControls.satType) == modernoChoice, chunkControls.satMix };
+    const bool saturating = ! satIdle.skips (chunkControls.needSaturation(), chunk.seconds);
 
     if (saturating)
         runSaturationEntry (chunk, saturation);
@@ -802,10 +960,13 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
         runPresenceShelfLowJoinMidHigh (chunk);
     }
 
-    runParallelCompressor (chunk);
+    const bool compressing = runParallelCompressor (chunk);
+    chainPaths = { saturating, soloed, compressing };
+    if (probingRest)
+        limiterInputSteady = isSteadyChunk (buffer);
     limiter.processSamples (chunk.main.left, chunk.main.right, chunk.numSamples);
 
-    outputGain.setGainLinear (outputGainFor (plainValueOf (outGainParam)));
+    outputGain.setGainLinear (outputGainFor (chunkControls.outGain));
     outputGain.process (context);
 }
 
@@ -834,7 +995,7 @@ void TavoneBassAudioProcessor::runSaturationEntry (const ChainChunk& chunk, cons
                     { juce::FloatVectorOperations::copyWithMultiply (path, main, satEntryGain, chunk.numSamples); });
 
     juce::dsp::AudioBlock<float> block (satBuffer);
-    satDriveGain.setGainLinear (satDriveGainFor (plainValueOf (satDriveParam)));
+    satDriveGain.setGainLinear (satDriveGainFor (chunkControls.satDrive));
     satDriveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     for (auto& bell : satVoicingBell)
@@ -933,7 +1094,7 @@ void TavoneBassAudioProcessor::runLowCutAndBoostPath (const ChainChunk& chunk) n
     forEachChannel (chunk.lowBoost, chunk.main, [numSamples] (float* boost, const float* main)
                     { juce::FloatVectorOperations::copy (boost, main, numSamples); });
 
-    lowSmoother.setTargetValue (plainValueOf (lowParam));
+    lowSmoother.setTargetValue (chunkControls.low);
 
     float* compressorGain = lowBoostTrack.compressorGain.data();
     float* boostGain = lowBoostTrack.boostGain.data();
@@ -990,7 +1151,7 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const ChainChunk& chunk) no
     const float* const main0 = chunk.main.left;
     const float* const main1 = chunk.main.right;
 
-    presenciaSmoother.setTargetValue (plainValueOf (presenciaParam));
+    presenciaSmoother.setTargetValue (chunkControls.presencia);
 
     float* knob = presenceTrack.knob.data();
     float* fast = presenceTrack.fastMeanSquare.data();
@@ -1063,8 +1224,8 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
     const float* const boostLeft = chunk.lowBoost.left;
     const float* const boostRight = chunk.lowBoost.right;
 
-    midSmoother.setTargetValue (plainValueOf (midParam));
-    highSmoother.setTargetValue (plainValueOf (highParam));
+    midSmoother.setTargetValue (chunkControls.mid);
+    highSmoother.setTargetValue (chunkControls.high);
 
     // The shelf keeps its frequency and Q (designed once); every sample's gain comes from the detector.
     const float* shelfDb = presenceTrack.shelfDb.data();
@@ -1096,9 +1257,10 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
 }
 
 //==============================================================================================================
-void TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) noexcept
+// Returns whether the compressor ran: an idle one does not.
+bool TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) noexcept
 {
-    const auto target = parallelCompressionFor (plainValueOf (pcompMixParam));
+    const auto target = parallelCompressionFor (chunkControls.pcompMix);
     const bool on = target.active > 0.0f;
 
     // An idle compressor is off, so its target is its resting setting: threshold at rest, no makeup.
@@ -1106,7 +1268,7 @@ void TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
     {
         parallelCompressor.envelopeDb = 0.0f;
         snapParallelCompression (pcompActive, pcompThresholdDb, pcompMakeupDb, target);
-        return;
+        return false;
     }
 
     const int numSamples = chunk.numSamples;
@@ -1147,7 +1309,7 @@ void TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
             follow();
             apply (i, parallelCompressor.computeGain (channelPeak (left, right, i)));
         }
-        return;
+        return true;
     }
 
     follow();
@@ -1157,6 +1319,7 @@ void TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
     parallelCompressor.computeGains (gains, gains, numSamples);
     for (int i = 0; i < numSamples; ++i)
         apply (i, gains[i]);
+    return true;
 }
 
 //==============================================================================================================

@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/FirstOrderFilter.h"
 #include "dsp/FixedDelay.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LookaheadPeakLimiter.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -74,6 +76,12 @@ public:
     // never, for ordinary input. For tools and tests, from any thread.
     int getNonFiniteGuardTrips() const noexcept { return nonFiniteGuardTrips.load (std::memory_order_relaxed); }
 
+    // Silence costs nothing: once the chain has come to rest in silence, chunks of +0 samples pass without running
+    // it (they would come out as +0 and change nothing but its clocks). Tests and benchmarks turn that off to
+    // compare, and count the chunks it passed (from any thread). Set between blocks, on the thread that runs them.
+    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; restPoint.valid = false; }
+    juce::int64 getSkippedSilentChunks() const noexcept { return skippedSilentChunks.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -99,6 +107,18 @@ private:
     int maxChunkSize = 0;
     double currentSampleRate = 44100.0;
 
+    // Every control's plain value as a chunk reads it, once as the chunk starts: every stage of the chunk sees the
+    // same values, and a chunk can tell whether it has the controls the chain came to rest with.
+    struct Controls
+    {
+        float inGain, outGain, low, presencia, mid, high, satType, satDrive, satMix, satSolo, pcompMix, bypass;
+
+        bool sameBitsAs (const Controls& other) const noexcept { return std::memcmp (this, &other, sizeof (Controls)) == 0; }
+        bool needSaturation() const noexcept { return satSolo > ParamRanges::switchOnAbove || satMix > 0.0f; }
+    };
+    Controls chunkControls {};
+    Controls readControls() const noexcept;
+
 public:
     // The four values the editor shows: level and clip flag after the input gain and after the output gain.
     tavone::dsp::RmsClipFollower inputMeter;
@@ -111,6 +131,9 @@ private:
     {
         static constexpr double secondsBeforeSkip = 2.0;
         double idleSeconds = 0.0;
+
+        // Whether the rule's answer stays as it is while the path's need does: needed, or idle for good.
+        bool isSteady() const noexcept { return idleSeconds <= 0.0 || idleSeconds > secondsBeforeSkip; }
 
         // Counts a chunk of `seconds`; whether the path may skip it.
         bool skips (bool needed, double seconds) noexcept
@@ -132,7 +155,7 @@ private:
     juce::AudioBuffer<float> satBuffer;
     IdleRule satIdle;
     juce::dsp::Gain<float> satDriveGain;
-    std::array<juce::dsp::IIR::Filter<float>, 2> satHighPass;
+    std::array<tavone::dsp::FirstOrderFilter, 2> satHighPass;
 
     std::unique_ptr<Oversampler> preSatOversampler;
     std::array<SvfEqBand, 2> fixedLowBell;
@@ -195,7 +218,42 @@ private:
 
     std::atomic<int> nonFiniteGuardTrips { 0 };
 
+    // Which paths the last chunk ran: the idle rules and the solo switch decide.
+    struct ChainPaths
+    {
+        bool saturating = false, soloed = false, compressing = false;
+    };
+    ChainPaths chainPaths;
+
+    // Rest is recognised by what the chain does with silence: a chunk of +0 samples that left every recursion's
+    // and history's state with the bits it had (`forEachChainState`), gave the limiter one steady value per channel
+    // and the output another, and moved no control, fade or idle rule, shows a state the chain keeps in silence.
+    // Flushing to zero ends most tails at +0; but a recursion whose every update has fallen below the smallest
+    // normal number stops where it is (near 1e-37) and holds there, and such a filter keeps giving a value that
+    // small. Every chunk of +0 samples whose length is a multiple of `period` (the chunks so found can only repeat a
+    // cycle that fits them all) then gives `output` again and leaves every state as it is, but for the limiter's
+    // clock, the bypass delay's position and the idle rules' time: it is not run.
+    struct RestPoint
+    {
+        bool valid = false;
+        Controls controls;
+        ChainPaths paths;
+        int period = 0;
+        std::array<float, 2> output {};
+    };
+    RestPoint restPoint;
+    bool skipsSilence = true;
+    std::vector<float> stateBeforeChunk;
+    bool probingRest = false, limiterInputSteady = false;
+    std::atomic<juce::int64> skippedSilentChunks { 0 };
+
     void processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    bool skipsSilentChunk (juce::AudioBuffer<float>& buffer) noexcept;
+    template <typename Visit>
+    void forEachChainState (Visit&& visit) const;
+    void keepChainState() noexcept;
+    bool chainStateKept() const noexcept;
+    bool chainIsSteady() const noexcept;
     void delayInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void runChain (juce::AudioBuffer<float>& buffer);
     void crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept;
@@ -235,7 +293,7 @@ private:
     void runLowCutAndBoostPath (const ChainChunk& chunk) noexcept;
     void runPresenciaDetector (const ChainChunk& chunk) noexcept;
     void runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept;
-    void runParallelCompressor (const ChainChunk& chunk) noexcept;
+    bool runParallelCompressor (const ChainChunk& chunk) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoneBassAudioProcessor)
 };

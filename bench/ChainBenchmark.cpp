@@ -184,7 +184,16 @@ void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffe
     }
 }
 
-void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none)
+// What plays while the chain is measured: the bass-like block, or digital silence after the bass-like block has
+// played and every tail has died away (PRESENCIA's slow follower, the last, within about 44 s).
+enum class Input
+{
+    bass,
+    silenceAfterTails
+};
+constexpr double tailsDieWithinSeconds = 50.0;
+
+void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none, Input input = Input::bass)
 {
     TavoneBassAudioProcessor processor;
     for (auto [id, value] : settings)
@@ -204,8 +213,17 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
         processMoving (processor, buffer, midi, automation, position);
     }
 
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    if (input == Input::silenceAfterTails)
+        for (int i = 0; i < static_cast<int> (tailsDieWithinSeconds * sampleRate / blockSize); ++i)
+        {
+            buffer.makeCopyOf (silence, true);
+            processMoving (processor, buffer, midi, automation, position);
+        }
+
     measureAgainstOversamplers (
-        state, source, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, position); },
+        state, input == Input::bass ? source : silence, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, position); },
         automation != Automation::none);
 }
 
@@ -246,6 +264,9 @@ BENCHMARK_CAPTURE (chain, steady_in_one_sample_blocks, everythingActive, Automat
 // Bypass takes so little time that reaching the minimum measured time would take minutes of oversampler
 // references: a fixed count of blocks (about 2 s of work) measures it well enough.
 BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTime()->Iterations (20000);
+BENCHMARK_CAPTURE (chain, silent_input_after_the_tails, everythingActive, Automation::none, Input::silenceAfterTails)
+    ->UseManualTime()
+    ->Iterations (20000);
 
 int main (int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,21 @@ inline float designFrequency (float frequency, float sampleRate) noexcept
 inline bool sameValue (float a, float b) noexcept
 {
     return std::equal_to<float>() (a, b);
+}
+
+// Whether a value is exactly +0, all bits clear: the sample that silence is made of.
+inline bool isPositiveZero (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits == 0;
+}
+
+
+// Whether two values have the same bits.
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
 // What a filter was last designed for, so that asking again for the same design costs comparisons only. Every

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -27,6 +29,18 @@ struct FixedDelay
     {
         std::fill (ring.begin(), ring.end(), 0.0f);
         position = 0;
+    }
+
+    // Whether every ring holds +0 only: +0 inputs then read +0 and change nothing but the position (skipSilence).
+    bool isSilent() const noexcept
+    {
+        return std::all_of (ring.begin(), ring.end(), [] (float x) { return isPositiveZero (x); });
+    }
+
+    void skipSilence (int n) noexcept
+    {
+        if (delaySamples > 0)
+            position = static_cast<int> ((position + static_cast<long long> (n)) % delaySamples);
     }
 
     // Writes `n` samples of each of `channels` inputs and reads the samples written `delaySamples` earlier.

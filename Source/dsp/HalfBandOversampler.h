@@ -86,6 +86,27 @@ public:
         oversampled.clear();
     }
 
+    // Calls `visit (samples, count)` for every history that the next block reads (what the oversampler
+    // remembers), channel by channel, in the same order every time.
+    template <typename Visit>
+    void forEachHistory (Visit&& visit) const
+    {
+        const auto& up1 = stages[0].up;
+        const auto& up2 = stages[1].up;
+        const auto& down1 = stages[0].down;
+        const auto& down2 = stages[1].down;
+
+        for (const auto& channel : channels)
+        {
+            visit (channel.up1.data(), up1.halfOrder);
+            visit (channel.up2.data(), up2.halfOrder);
+            visit (channel.down2Even.data(), down2.halfOrder);
+            visit (channel.down2Odd.data(), down2.centreDelay());
+            visit (channel.down1Even.data(), down1.halfOrder);
+            visit (channel.down1Odd.data(), down1.centreDelay());
+        }
+    }
+
     // Upsamples up to `maxBlock` samples per channel; the block returned (every channel, four times as many
     // samples) may be changed in place before processSamplesDown.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept

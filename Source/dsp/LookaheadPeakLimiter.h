@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -129,6 +130,36 @@ struct LookaheadPeakLimiter
 
             writeIndex = next;
         }
+    }
+
+    // Whether the limiter is steady: each delay line holds one value all through (what it was fed, over and over),
+    // a value that needs no reduction; the window requires none (one queued minimum of 1, a ring of ones whose sum
+    // is exactly the lookahead) and the gain has come back as far as it comes. Fed those values again, it gives
+    // each back times its gain and changes nothing but its positions and its clock: skipSteadyInput.
+    bool isSteady() const noexcept
+    {
+        const auto one = [] (float x) { return sameValue (x, 1.0f); };
+        const auto holdsOneQuietValue = [this] (const std::vector<float>& line)
+        {
+            return std::fabs (line.front()) <= ceiling
+                && std::all_of (line.begin(), line.end(), [&line] (float x) { return sameBits (x, line.front()); });
+        };
+        const float average = static_cast<float> (avgSum / static_cast<double> (lookahead));
+
+        return minCount == 1 && one (minValues[static_cast<size_t> (minHead)])
+            && std::equal_to<double>() (avgSum, static_cast<double> (lookahead)) && std::all_of (avgRing.begin(), avgRing.end(), one)
+            && ! (gain > average) && sameValue (gain + (average - gain) * releaseCoeff, gain)
+            && holdsOneQuietValue (delayLine0) && holdsOneQuietValue (delayLine1);
+    }
+
+    // Moves on by `numSamples` samples of the values its delay lines hold, from a steady state (isSteady), exactly
+    // as processSamples would, without the samples: each would leave as its value times the gain.
+    void skipSteadyInput (int numSamples) noexcept
+    {
+        sampleCounter += numSamples;
+        minTimes[static_cast<size_t> (minHead)] = sampleCounter - 1;
+        avgIndex = static_cast<int> ((avgIndex + static_cast<std::int64_t> (numSamples)) % lookahead);
+        writeIndex = static_cast<int> ((writeIndex + static_cast<std::int64_t> (numSamples)) % lookahead);
     }
 
 private:

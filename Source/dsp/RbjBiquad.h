@@ -62,5 +62,8 @@ struct RbjBiquad
         y1 = y;
         return y;
     }
+
+    // Every state, for callers that follow the filter's history (it comes to rest in silence).
+    std::array<float, 4> states() const noexcept { return { x1, x2, y1, y2 }; }
 };
 } // namespace tavone::dsp

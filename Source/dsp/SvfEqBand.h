@@ -118,5 +118,8 @@ struct SvfEqBand
             default:        return x;
         }
     }
+
+    // Every state, for callers that follow the filter's history (it comes to rest in silence).
+    std::array<float, 2> states() const noexcept { return { s1, s2 }; }
 };
 } // namespace tavone::dsp

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "DspMath.h"
+#include "FirstOrderFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 namespace tavone::dsp
 {
+
 // A mono third-order filter: a second-order state-variable section followed by a first-order section at the
 // same cut-off. As a low-pass it is -6.02 dB at the cut-off (-3 dB from each section) and falls 18 dB per
-// octave. Designs allocate a coefficient object, so they belong to preparation.
+// octave. Both sections are the framework's designs and arithmetic (`juce::dsp::StateVariableTPTFilter` at its
+// default resonance, `juce::dsp::IIR::Filter` first order), written out so that their states are in the open;
+// they give the framework's samples bit for bit. Designing allocates nothing.
 struct ThreePoleFilter
 {
     enum Mode : int { lowPass = 0, highPass = 1 };
@@ -16,52 +20,67 @@ struct ThreePoleFilter
     double sampleRate = 44100.0;
     float cutoff = 150.0f;
     int mode = lowPass;
-    juce::dsp::StateVariableTPTFilter<float> svf;
-    juce::dsp::IIR::Filter<float> firstOrder;
 
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    // The second-order section: the framework's topology-preserving state-variable filter, resonance 1 / sqrt 2.
+    float g = 0.0f;
+    float r2 = 0.0f;
+    float h = 1.0f;
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+
+    FirstOrderFilter firstOrder;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
         sampleRate = spec.sampleRate;
-        svf.prepare ({ sampleRate, spec.maximumBlockSize, 1 });
-        svf.setCutoffFrequency (designedCutoff());
-        firstOrder.reset();
-        designFirstOrder();
+        reset();
+        design();
     }
 
-    void setMode (int newMode)
+    void setMode (int newMode) noexcept
     {
         mode = newMode;
-        svf.setType (mode == lowPass ? juce::dsp::StateVariableTPTFilterType::lowpass
-                                     : juce::dsp::StateVariableTPTFilterType::highpass);
-        designFirstOrder();
+        design();
     }
 
-    void setCutoffFrequency (float newCutoff)
+    void setCutoffFrequency (float newCutoff) noexcept
     {
         cutoff = newCutoff;
-        svf.setCutoffFrequency (designedCutoff());
-        designFirstOrder();
+        design();
     }
 
     void reset() noexcept
     {
-        svf.reset();
+        s1 = s2 = 0.0f;
         firstOrder.reset();
     }
 
     float processSample (float x) noexcept
     {
-        return firstOrder.processSample (svf.processSample (0, x));
+        const float yHP = h * (x - s1 * (g + r2) - s2);
+        const float yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+        const float yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+
+        return firstOrder.processSample (mode == lowPass ? yLP : yHP);
     }
+
+    // Every state, for callers that follow the filter's history (it comes to rest in silence).
+    std::array<float, 3> states() const noexcept { return { s1, s2, firstOrder.state }; }
 
 private:
-    float designedCutoff() const noexcept { return designFrequency (cutoff, static_cast<float> (sampleRate)); }
-
-    void designFirstOrder()
+    void design() noexcept
     {
-        using Coefficients = juce::dsp::IIR::Coefficients<float>;
-        firstOrder.coefficients = mode == lowPass ? Coefficients::makeFirstOrderLowPass (sampleRate, designedCutoff())
-                                                  : Coefficients::makeFirstOrderHighPass (sampleRate, designedCutoff());
+        // In the framework's precisions: the tangent and the reciprocals in double, stored as float.
+        const float designed = designFrequency (cutoff, static_cast<float> (sampleRate));
+        const float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * designed / sampleRate));
+        r2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+
+        firstOrder.setDesign (mode == lowPass ? FirstOrderFilter::lowPass : FirstOrderFilter::highPass, sampleRate, designed);
     }
 };
+
 } // namespace tavone::dsp

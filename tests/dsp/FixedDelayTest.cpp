@@ -79,3 +79,27 @@ TEST (FixedDelay, ResetForgetsWhatWasWritten)
     delay.reset();
     EXPECT_EQ (runInPieces (delay, ramp (6), { 6 }), (std::vector<float> { 0, 0, 0, 0, 1, 2 }));
 }
+
+TEST (FixedDelay, SkippingSilenceMovesOnAsProcessingIt)
+{
+    for (int n : { 1, 5, 131, 1000 })
+    {
+        FixedDelay processed, skipped;
+        for (auto* delay : { &processed, &skipped })
+            delay->prepare (2, 131);
+        EXPECT_TRUE (processed.isSilent());
+
+        std::vector<float> zeros (static_cast<size_t> (n), 0.0f), other = zeros;
+        float* channels[] { zeros.data(), other.data() };
+        processed.process (channels, channels, 2, n);
+        skipped.skipSilence (n);
+        EXPECT_EQ (processed.position, skipped.position) << n;
+        EXPECT_TRUE (processed.isSilent());
+
+        // The same samples come out of both afterwards.
+        const auto a = runInPieces (processed, ramp (400), { 64 });
+        const auto b = runInPieces (skipped, ramp (400), { 64 });
+        EXPECT_EQ (a, b) << n;
+        EXPECT_FALSE (processed.isSilent());
+    }
+}

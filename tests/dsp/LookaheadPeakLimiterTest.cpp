@@ -1,8 +1,11 @@
 #include "dsp/LookaheadPeakLimiter.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -177,4 +180,69 @@ TEST (LookaheadPeakLimiter, ResetRestoresTheRestingState)
         EXPECT_EQ (x, 0.0f);
     EXPECT_EQ (limiter.delayLine0.size(), 66u);
     EXPECT_EQ (limiter.minValues.size(), 67u);
+}
+
+TEST (LookaheadPeakLimiter, SkippingASteadyInputIsRunningIt)
+{
+    // Once a loud passage has been released and the input holds one value (silence, or the last trace a stopped
+    // filter gives), the limiter is steady; skipping n samples must leave it exactly where processing them does,
+    // for lengths that end inside, on and across the ring's windows.
+    const juce::ScopedNoDenormals noDenormals;
+    for (float steady : { 0.0f, 2.0e-37f, -1.0e-30f })
+        for (int n : { 1, 7, 71, 72, 73, 256, 4096 })
+        {
+            auto run = preparedAt (48000.0);
+            std::vector<float> loud (500, 3.0f);
+            run.processSamples (loud.data(), loud.data(), 500);
+            EXPECT_FALSE (run.isSteady());
+
+            int samples = 0;
+            for (; ! run.isSteady() && samples < 48000 * 60; ++samples)
+            {
+                float left = steady, right = steady;
+                run.processSamples (&left, &right, 1);
+            }
+            ASSERT_TRUE (run.isSteady()) << "the release never settled";
+
+            auto skipped = run;
+            std::vector<float> left (static_cast<size_t> (n), steady), right = left;
+            run.processSamples (left.data(), right.data(), n);
+            skipped.skipSteadyInput (n);
+
+            const float expected = steady * run.gain;
+            for (size_t i = 0; i < left.size(); ++i)
+                ASSERT_TRUE (std::memcmp (&left[i], &expected, sizeof (float)) == 0 && std::memcmp (&right[i], &expected, sizeof (float)) == 0) << i;
+            EXPECT_EQ (skipped.sampleCounter, run.sampleCounter) << n;
+            EXPECT_EQ (skipped.writeIndex, run.writeIndex) << n;
+            EXPECT_EQ (skipped.avgIndex, run.avgIndex) << n;
+            EXPECT_EQ (skipped.avgSum, run.avgSum) << n;
+            EXPECT_EQ (skipped.minHead, run.minHead) << n;
+            EXPECT_EQ (skipped.minCount, run.minCount) << n;
+            EXPECT_EQ (skipped.minTimes, run.minTimes) << n;
+            EXPECT_EQ (skipped.minValues, run.minValues) << n;
+            EXPECT_EQ (skipped.avgRing, run.avgRing) << n;
+            EXPECT_EQ (skipped.delayLine0, run.delayLine0) << n;
+            EXPECT_EQ (skipped.gain, run.gain) << n;
+            EXPECT_TRUE (run.isSteady());
+
+            // And both go on alike into sound.
+            std::vector<float> a (300, 2.5f), b (300, 2.5f);
+            run.processSamples (a.data(), nullptr, 300);
+            skipped.processSamples (b.data(), nullptr, 300);
+            EXPECT_EQ (a, b) << n;
+        }
+}
+
+TEST (LookaheadPeakLimiter, ARestartedLimiterIsSteadyAfterOneSilentSample)
+{
+    // After a reset the queue is empty: the first sample fills it.
+    auto limiter = preparedAt (44100.0);
+    EXPECT_FALSE (limiter.isSteady());
+    float zero = 0.0f;
+    limiter.processSamples (&zero, nullptr, 1);
+    EXPECT_TRUE (limiter.isSteady());
+
+    // A -0 among the +0s is not one value: it would leave as -0.
+    limiter.delayLine0[5] = -0.0f;
+    EXPECT_FALSE (limiter.isSteady());
 }

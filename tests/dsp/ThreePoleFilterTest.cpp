@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using tavone::dsp::ThreePoleFilter;
 
@@ -93,9 +95,47 @@ TEST (ThreePoleFilter, FirstOrderSectionIsTheBilinearDesignToTheBit)
         const float b1 = c.mode == ThreePoleFilter::lowPass ? n : -1.0f;
         const float expected[] = { b0 * a0Inverse, b1 * a0Inverse, (n - 1.0f) * a0Inverse };
 
-        const auto& designed = filter.firstOrder.coefficients->coefficients;
-        ASSERT_EQ (designed.size(), 3) << c.sampleRate;
+        const float designed[] = { filter.firstOrder.b0, filter.firstOrder.b1, filter.firstOrder.a1 };
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (designed[i], expected[i]) << "coefficient " << i << ", mode " << c.mode << " at " << c.sampleRate;
+    }
+}
+
+TEST (ThreePoleFilter, GivesTheFrameworksStateVariableAndFirstOrderSamplesBitForBit)
+{
+    // The framework's own pair: its state-variable filter at its default resonance into its first-order filter.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> signal (6000);
+    for (auto& x : signal)
+        x = noise (random);
+    signal.insert (signal.end(), 300, 2.0e30f);
+    signal.insert (signal.end(), 3000, 0.0f);
+
+    const std::tuple<int, double, float> designs[] = { { ThreePoleFilter::lowPass, 48000.0, 150.0f }, { ThreePoleFilter::lowPass, 44100.0, 150.0f },
+                                                       { ThreePoleFilter::highPass, 96000.0, 300.0f }, { ThreePoleFilter::lowPass, 8000.0, 5000.0f } };
+    for (auto [mode, sampleRate, cutoff] : designs)
+    {
+        ThreePoleFilter ours;
+        ours.prepare ({ sampleRate, 512, 1 });
+        ours.setMode (mode);
+        ours.setCutoffFrequency (cutoff);
+
+        const float designed = std::min (cutoff, 0.45f * static_cast<float> (sampleRate));
+        juce::dsp::StateVariableTPTFilter<float> svf;
+        svf.prepare ({ sampleRate, 512, 1 });
+        svf.setType (mode == ThreePoleFilter::lowPass ? juce::dsp::StateVariableTPTFilterType::lowpass
+                                                      : juce::dsp::StateVariableTPTFilterType::highpass);
+        svf.setCutoffFrequency (designed);
+        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+        juce::dsp::IIR::Filter<float> firstOrder (mode == ThreePoleFilter::lowPass ? Coefficients::makeFirstOrderLowPass (sampleRate, designed)
+                                                                                   : Coefficients::makeFirstOrderHighPass (sampleRate, designed));
+
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            const float a = ours.processSample (signal[i]);
+            const float b = firstOrder.processSample (svf.processSample (0, signal[i]));
+            ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "mode " << mode << " at " << sampleRate << ", sample " << i;
+        }
     }
 }
