@@ -355,8 +355,9 @@ bool isSteadyChunk (const juce::AudioBuffer<float>& buffer, std::array<float, 2>
     return true;
 }
 
-// Whether every sample of every channel is +0, all bits clear (or-ing the bits vectorises).
-bool isSilentChunk (const juce::AudioBuffer<float>& buffer) noexcept
+// `mark (bits)` of every sample of every channel, or-ed together: a loop over a whole channel that vectorises.
+template <typename Mark>
+juce::uint32 orOfSampleMarks (const juce::AudioBuffer<float>& buffer, Mark&& mark) noexcept
 {
     juce::uint32 seen = 0;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -366,10 +367,16 @@ bool isSilentChunk (const juce::AudioBuffer<float>& buffer) noexcept
         {
             juce::uint32 bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
-            seen |= bits;
+            seen |= mark (bits);
         }
     }
-    return seen == 0;
+    return seen;
+}
+
+// Whether every sample of every channel is +0, all bits clear.
+bool isSilentChunk (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return orOfSampleMarks (buffer, [] (juce::uint32 bits) { return bits; }) == 0;
 }
 
 } // namespace
@@ -1347,20 +1354,9 @@ void TavoneBassAudioProcessor::crossfadeWithDelayedInput (juce::AudioBuffer<floa
 
 bool TavoneBassAudioProcessor::hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept
 {
-    // Any infinity or NaN has all exponent bits set; or-ing the exponents of a whole channel vectorises.
+    // Any infinity or NaN has all exponent bits set.
     constexpr juce::uint32 exponentBits = 0x7f800000u;
-    juce::uint32 seen = 0;
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const float* samples = buffer.getReadPointer (c);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            juce::uint32 bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            seen |= ((bits & exponentBits) == exponentBits) ? 1u : 0u;
-        }
-    }
+    const auto seen = orOfSampleMarks (buffer, [] (juce::uint32 bits) { return (bits & exponentBits) == exponentBits ? 1u : 0u; });
 
     const auto finite = [] (float x) { return std::isfinite (x); };
     return seen != 0 || ! finite (inputMeter.meanSquare) || ! finite (lowBoostCompressor.envelopeDb)

@@ -30,6 +30,10 @@ struct ThreePoleFilter
 
     FirstOrderFilter firstOrder;
 
+    // As the framework's sections start: the state-variable one at its own default of 1000 Hz, the first-order
+    // one passing its input through, until the first design.
+    ThreePoleFilter() noexcept { designSecondOrder (frameworkDefaultCutoff); }
+
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
         sampleRate = spec.sampleRate;
@@ -70,15 +74,21 @@ struct ThreePoleFilter
     std::array<float, 3> states() const noexcept { return { s1, s2, firstOrder.state }; }
 
 private:
-    void design() noexcept
+    static constexpr float frameworkDefaultCutoff = 1000.0f;
+
+    // In the framework's precisions: the tangent and the reciprocals in double, stored as float.
+    void designSecondOrder (float frequency) noexcept
     {
-        // In the framework's precisions: the tangent and the reciprocals in double, stored as float.
-        const float designed = designFrequency (cutoff, static_cast<float> (sampleRate));
         const float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
-        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * designed / sampleRate));
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
         r2 = static_cast<float> (1.0 / resonance);
         h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+    }
 
+    void design() noexcept
+    {
+        const float designed = designFrequency (cutoff, static_cast<float> (sampleRate));
+        designSecondOrder (designed);
         firstOrder.setDesign (mode == lowPass ? FirstOrderFilter::lowPass : FirstOrderFilter::highPass, sampleRate, designed);
     }
 };

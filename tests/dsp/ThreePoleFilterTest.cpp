@@ -138,4 +138,17 @@ TEST (ThreePoleFilter, GivesTheFrameworksStateVariableAndFirstOrderSamplesBitFor
             ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "mode " << mode << " at " << sampleRate << ", sample " << i;
         }
     }
+
+    // Never designed, it is the framework's sections as they start: a 1000 Hz low-pass at 44.1 kHz, then a
+    // pass-through.
+    ThreePoleFilter ours;
+    juce::dsp::StateVariableTPTFilter<float> svf;
+    svf.prepare ({ 44100.0, 512, 1 });
+    juce::dsp::IIR::Filter<float> firstOrder;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const float a = ours.processSample (signal[i]);
+        const float b = firstOrder.processSample (svf.processSample (0, signal[i]));
+        ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "never designed, sample " << i;
+    }
 }
