@@ -838,7 +838,7 @@ bool TavoneBassAudioProcessor::skipsSilentChunk (juce::AudioBuffer<float>& buffe
     pcompIdle.skips (parallelCompressionFor (chunkControls.pcompMix).active > 0.0f, seconds);
     bypassDelay.skipSilence (numSamples);
     limiter.skipSteadyInput (numSamples);
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
         if (! tavone::dsp::isPositiveZero (restPoint.output[static_cast<size_t> (c)]))
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), restPoint.output[static_cast<size_t> (c)], numSamples);
     skippedSilentChunks.fetch_add (1, std::memory_order_relaxed);
