@@ -77,8 +77,9 @@ public:
     int getNonFiniteGuardTrips() const noexcept { return nonFiniteGuardTrips.load (std::memory_order_relaxed); }
 
     // Silence costs nothing: once the chain has come to rest in silence, chunks of +0 samples pass without running
-    // it (they would come out as +0 and change nothing but its clocks). Tests and benchmarks turn that off to
-    // compare, and count the chunks it passed (from any thread). Set between blocks, on the thread that runs them.
+    // it (they would come out as they did at rest and change nothing but its clocks). Tests and benchmarks turn that
+    // off to compare, and count the chunks it passed (from any thread). Set between blocks, on the thread that runs
+    // them.
     void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; restPoint.valid = false; }
     juce::int64 getSkippedSilentChunks() const noexcept { return skippedSilentChunks.load (std::memory_order_relaxed); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -119,7 +118,6 @@ inline bool isPositiveZero (float x) noexcept
     std::memcpy (&bits, &x, sizeof (bits));
     return bits == 0;
 }
-
 
 // Whether two values have the same bits.
 inline bool sameBits (float a, float b) noexcept

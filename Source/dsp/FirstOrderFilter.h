@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 namespace tavone::dsp
 {
 

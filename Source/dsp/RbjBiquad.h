@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <array>
+
 namespace tavone::dsp
 {
 // One channel of a direct-form-I biquad with the audio-EQ-cookbook low shelf. A default biquad passes its

@@ -2,6 +2,8 @@
 
 #include "DspMath.h"
 
+#include <array>
+
 namespace tavone::dsp
 {
 // One channel of a topology-preserving state-variable EQ band: low shelf, bell or high shelf.

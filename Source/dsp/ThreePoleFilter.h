@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 namespace tavone::dsp
 {
 
