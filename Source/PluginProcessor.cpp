@@ -765,13 +765,15 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     const bool bypassed = hostBypassed || chunkControls.bypass > switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
 
-    if (! bypassed && skipsSilentChunk (buffer))
+    // Only a chunk of +0 samples can be skipped, or show that the chain is at rest.
+    const bool silentInput = skipsSilence && ! bypassed && isSilentChunk (buffer);
+    if (silentInput && skipsSilentChunk (buffer))
         return;
 
-    // A chunk of +0 samples may show that the chain is at rest: what it remembers is kept to compare with after.
+    // What the chain remembers is kept, to compare with after the chunk.
     const auto lastRest = restPoint;
     restPoint.valid = false;
-    probingRest = skipsSilence && ! bypassed && isSilentChunk (buffer);
+    probingRest = silentInput;
     if (probingRest)
         keepChainState();
 
@@ -808,8 +810,7 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     if (probingRest && limiterInputSteady && isSteadyChunk (buffer, &output) && chainIsSteady() && chainStateKept())
     {
         const bool sameRest = lastRest.valid && lastRest.controls.sameBitsAs (chunkControls)
-                           && lastRest.paths.saturating == chainPaths.saturating && lastRest.paths.soloed == chainPaths.soloed
-                           && lastRest.paths.compressing == chainPaths.compressing
+                           && lastRest.paths.sameAs (chainPaths)
                            && std::equal (output.begin(), output.end(), lastRest.output.begin(), tavone::dsp::sameBits);
         restPoint = { true, chunkControls, chainPaths, sameRest ? std::gcd (lastRest.period, numSamples) : numSamples, output };
     }
@@ -822,15 +823,14 @@ TavoneBassAudioProcessor::Controls TavoneBassAudioProcessor::readControls() cons
              plainValueOf (satMixParam), plainValueOf (satSoloParam), plainValueOf (pcompMixParam), plainValueOf (bypassParam) };
 }
 
-// A chunk of +0 samples at rest, with the controls the chain rested with and a length it was found at rest over:
+// A chunk of +0 samples (the caller has seen to that) at rest, with the controls the chain rested with and a length it was found at rest over:
 // running the chain would give the output it gave at rest (+0, or what a stopped filter still gives) and change
 // nothing but its clocks, which move here instead. The idle rules were steady at rest, so they keep their answers
 // while the controls stay.
 bool TavoneBassAudioProcessor::skipsSilentChunk (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    if (! restPoint.valid || numSamples % restPoint.period != 0 || ! chunkControls.sameBitsAs (restPoint.controls)
-        || ! isSilentChunk (buffer))
+    if (! restPoint.valid || numSamples % restPoint.period != 0 || ! chunkControls.sameBitsAs (restPoint.controls))
         return false;
 
     const double seconds = numSamples / currentSampleRate;

@@ -223,6 +223,11 @@ private:
     struct ChainPaths
     {
         bool saturating = false, soloed = false, compressing = false;
+
+        bool sameAs (const ChainPaths& other) const noexcept
+        {
+            return saturating == other.saturating && soloed == other.soloed && compressing == other.compressing;
+        }
     };
     ChainPaths chainPaths;
 
