@@ -211,26 +211,20 @@ constexpr float presenceReductionFloorDb = 3.0f, presenceReductionRangeDb = 6.0f
 
 float toneCutDb (float v) noexcept
 {
-    if (v > 0.0f)
-        return 0.0f;
-    if (v < bipolarKnobMin)
-        return -toneMaxCutDb;
-    return (v - bipolarKnobMin) * toneMaxCutDb / bipolarKnobMax - toneMaxCutDb;
+    const float cutDb = (v - bipolarKnobMin) * toneMaxCutDb / bipolarKnobMax - toneMaxCutDb;
+    return selectBits (v > 0.0f, 0.0f, selectBits (v < bipolarKnobMin, -toneMaxCutDb, cutDb));
 }
 
 float lowBoostDb (float v) noexcept
 {
-    if (v < 0.0f)
-        return lowBoostLeastDb;
-    if (v > bipolarKnobMax)
-        return lowBoostMostDb;
-    return v * (lowBoostMostDb - lowBoostLeastDb) / bipolarKnobMax + lowBoostLeastDb;
+    const float boostDb = v * (lowBoostMostDb - lowBoostLeastDb) / bipolarKnobMax + lowBoostLeastDb;
+    return selectBits (v < 0.0f, lowBoostLeastDb, selectBits (v > bipolarKnobMax, lowBoostMostDb, boostDb));
 }
 
 // How much of the LOW boost joins the signal: none at 0 and below, all of it at the top.
 float lowBoostLevel (float v) noexcept
 {
-    return v > 0.0f ? v / bipolarKnobMax : 0.0f;
+    return selectBits (v > 0.0f, v / bipolarKnobMax, 0.0f);
 }
 
 float presenceBoostDb (float v) noexcept
@@ -240,11 +234,10 @@ float presenceBoostDb (float v) noexcept
 
 float presenceMaxReductionDb (float v) noexcept
 {
-    if (v < presenceReductionFromKnob)
-        return presenceReductionFloorDb;
-    return (std::min (v, bipolarKnobMax) - presenceReductionFromKnob) * presenceReductionRangeDb
-               / (bipolarKnobMax - presenceReductionFromKnob)
-           + presenceReductionFloorDb;
+    const float reductionDb = (std::min (v, bipolarKnobMax) - presenceReductionFromKnob) * presenceReductionRangeDb
+                                  / (bipolarKnobMax - presenceReductionFromKnob)
+                              + presenceReductionFloorDb;
+    return selectBits (v < presenceReductionFromKnob, presenceReductionFloorDb, reductionDb);
 }
 
 // ---- parallel compressor ------------------------------------------------------------------------------------
@@ -314,20 +307,41 @@ void forEachChannel (const Pair& destination, const Pair& source, Function&& f) 
         f (destination.right, static_cast<const float*> (source.right));
 }
 
-// Runs `process (i)` for every sample, after `follow()` has read the controls' smoothers for it. A smoother that
-// has arrived gives the same value for the whole chunk, so when none ramps `follow` runs once.
-template <typename Follow, typename Process>
-void forEachSampleFollowing (bool ramping, int numSamples, Follow&& follow, Process&& process)
+// A chunk's designs: one for every sample while a control ramps, else one for the whole chunk (a smoother that has
+// arrived gives the same value throughout).
+int designsFor (bool ramping, int numSamples) noexcept
+{
+    return ramping ? numSamples : 1;
+}
+
+// Runs `process (i)` for every sample, after `design (i)` has set up the stages for it: for every sample while
+// a control ramps, else `design (0)` once for the whole chunk.
+template <typename Design, typename Process>
+void forEachSampleDesigned (bool ramping, int numSamples, Design&& design, Process&& process)
 {
     if (! ramping)
-        follow();
+        design (0);
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (ramping)
-            follow();
+            design (i);
         process (i);
     }
+}
+
+// Designs a channel pair's first band for a shape and gives the second band the same design.
+void setShapeOfPair (std::array<SvfEqBand, 2>& pair, int mode, float frequency, float q) noexcept
+{
+    if (pair[0].setShape (mode, frequency, q))
+        pair[1].copyDesign (pair[0]);
+}
+
+// A track designed once for the whole chunk gets that value at every sample.
+void holdFirstValue (float* track, int designs, int numSamples) noexcept
+{
+    if (designs == 1)
+        std::fill (track + 1, track + numSamples, track[0]);
 }
 
 // The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
@@ -613,11 +627,14 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     // Sized for the largest chunk of either layout, even when the host announces 0: no chunk may grow them.
     lowBoostBuffer.setSize (2, maxBlock);
     satBuffer.setSize (2, maxBlock);
-    pcompGain.assign (static_cast<size_t> (maxBlock), 0.0f);
-    for (auto* track : { &lowBoostTrack.compressorGain, &lowBoostTrack.boostGain, &lowBoostTrack.level })
+    for (auto* track : { &pcompTrack.active, &pcompTrack.thresholdDb, &pcompTrack.makeupGain, &pcompTrack.gain })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
-    for (auto* track : { &presenceTrack.knob, &presenceTrack.fastMeanSquare, &presenceTrack.slowMeanSquare,
-                         &presenceTrack.shelfDb, &presenceTrack.shelfGain })
+    for (auto* track : { &lowTrack.knob, &lowTrack.amplitude, &lowTrack.b0, &lowTrack.b1, &lowTrack.b2, &lowTrack.a1, &lowTrack.a2,
+                         &lowTrack.compressorGain, &lowTrack.boostGain, &lowTrack.level, &midHighTrack.midDb,
+                         &midHighTrack.midGain, &midHighTrack.highDb, &midHighTrack.highGain })
+        track->assign (static_cast<size_t> (maxBlock), 0.0f);
+    for (auto* track : { &presenceTrack.knob, &presenceTrack.probeGain, &presenceTrack.fastMeanSquare,
+                         &presenceTrack.slowMeanSquare, &presenceTrack.shelfDb, &presenceTrack.shelfGain })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
 
     for (size_t c = 0; c < 2; ++c)
@@ -638,6 +655,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
                                   tavone::dsp::designFrequency (satHighPassHz, fsF));
     }
 
+    lowShelfAngle = tavone::dsp::RbjBiquad::angleOf (lowShelfHz, fsF);
     lowBoostCompressor.prepare (sampleRate, lowBoostThresholdDb, lowBoostRatio, lowBoostAttack, lowBoostRelease, lowBoostKneeDb);
     parallelCompressor.prepare (sampleRate, pcompRestThresholdDb, pcompRatio, pcompAttack, pcompRelease, pcompKneeDb);
     presenceFastFollower.prepare (sampleRate, presenceFastAttackMs, presenceFastReleaseMs);
@@ -928,8 +946,10 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 //   fixed bells | saturation path's voicing bell                 runFixedBellsAndSaturationBell
 //   saturation path's curve (4x), shelf and post-gain, then
 //     solo (the tone section is skipped) or mix into the signal  runSaturationCurveAndMix
-//   LOW's cut shelf | LOW's boost path: low-pass, compressor     runLowCutAndBoostPath
-//   PRESENCIA's detector: the shelf's gain for every sample      runPresenciaDetector
+//   LOW's cut shelf | LOW's boost path's low-pass |
+//     PRESENCIA's probe and followers                            runToneDetectorFilters
+//   LOW's boost path's compressor and level                      runLowBoostCompressor
+//   PRESENCIA's shelf gain for every sample                      runPresenciaGains
 //   PRESENCIA's shelf, LOW's boost joining, MID, HIGH            runPresenceShelfLowJoinMidHigh
 //   parallel compressor                                          runParallelCompressor
 //   limiter, output gain                                         runChain
@@ -938,8 +958,9 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 // beside a parallel path, filters in series) let the processor overlap them, so related filters share a pass. A
 // call into a library (a logarithm, a power, the framework's filters) inside such a loop makes the compiler keep
 // every filter's state in memory across the call, which costs more than the call itself. So those calls run in
-// passes of their own: the compressors' gains and PRESENCIA's levels and linear gains are worked out for the
-// whole chunk ahead of the filters that use them, and the saturation high-pass runs alone.
+// passes of their own: the compressors' gains, PRESENCIA's levels and linear gains and the tone controls' designs
+// (one for every sample while a knob ramps) are worked out for the whole chunk ahead of the filters that use
+// them, and the saturation high-pass runs alone.
 void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 {
     const ChainChunk chunk = beginChunk (buffer);
@@ -962,8 +983,9 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 
     if (! soloed)
     {
-        runLowCutAndBoostPath (chunk);
-        runPresenciaDetector (chunk);
+        runToneDetectorFilters (chunk);
+        runLowBoostCompressor (chunk);
+        runPresenciaGains (chunk);
         runPresenceShelfLowJoinMidHigh (chunk);
     }
 
@@ -1087,58 +1109,122 @@ bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk
 }
 
 //==============================================================================================================
-// LOW's cut shelf on the main signal and its boost path: a copy of the signal before the shelf, low-passed, whose
-// peaks the compressor turns into gains after the pass. The boost path keeps running at LOW <= 0 (where nothing of
-// it joins), so it is settled when LOW turns up.
-void TavoneBassAudioProcessor::runLowCutAndBoostPath (const ChainChunk& chunk) noexcept
+// The tone section's designs come ahead of its filters: the knobs' positions for every sample while one ramps
+// (else once for the chunk), then what they decide. The filter loops only pick each sample's design up.
+//
+// First the filters that feed detectors, in one pass: LOW's cut shelf on the main signal; LOW's boost path, the
+// signal before the shelf low-passed, whose peaks its compressor turns into gains; and PRESENCIA's probe shelves
+// on the signal after the cut, modelling the fully boosted signal, with two followers of its fast and its running
+// level. Their recursions are independent, so the processor overlaps them. The boost path keeps running at
+// LOW <= 0 (where nothing of it joins), so it is settled when LOW turns up.
+void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) noexcept
 {
+    using tavone::dsp::RbjBiquad;
     const int numSamples = chunk.numSamples;
     float* const main0 = chunk.main.left;
     float* const main1 = chunk.main.right;
     float* const boost0 = chunk.lowBoost.left;
     float* const boost1 = chunk.lowBoost.right;
 
-    forEachChannel (chunk.lowBoost, chunk.main, [numSamples] (float* boost, const float* main)
-                    { juce::FloatVectorOperations::copy (boost, main, numSamples); });
-
     lowSmoother.setTargetValue (chunkControls.low);
+    presenciaSmoother.setTargetValue (chunkControls.presencia);
+    const bool ramping = lowSmoother.isSmoothing() || presenciaSmoother.isSmoothing();
+    const int designs = designsFor (ramping, numSamples);
 
-    float* compressorGain = lowBoostTrack.compressorGain.data();
-    float* boostGain = lowBoostTrack.boostGain.data();
-    float* level = lowBoostTrack.level.data();
+    float* low = lowTrack.knob.data();
+    float* b0 = lowTrack.b0.data();
+    float* b1 = lowTrack.b1.data();
+    float* b2 = lowTrack.b2.data();
+    float* a1 = lowTrack.a1.data();
+    float* a2 = lowTrack.a2.data();
+    float* boostGain = lowTrack.boostGain.data();
+    float* level = lowTrack.level.data();
+    float* lowPeak = lowTrack.compressorGain.data();
+    float* presencia = presenceTrack.knob.data();
+    float* probeGain = presenceTrack.probeGain.data();
+    float* fast = presenceTrack.fastMeanSquare.data();
+    float* slow = presenceTrack.slowMeanSquare.data();
 
-    // What the knob position alone decides.
-    float v = 0.0f;
-    const auto follow = [this, &v]
+    for (int i = 0; i < designs; ++i)
     {
-        v = lowSmoother.getNextValue();
-        const float cutDb = toneCutDb (v);
-        lowCutShelf[0].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
-        lowCutShelf[1].setParameters (tavone::dsp::RbjBiquad::lowShelf, lowShelfHz, cutDb, lowShelfSlope);
+        low[i] = lowSmoother.getNextValue();
+        presencia[i] = presenciaSmoother.getNextValue();
+    }
 
-        if (! tavone::dsp::sameValue (v, mappingCache.lowValue))
-        {
-            mappingCache.lowValue = v;
-            mappingCache.lowBoostGain = decibelsToGain (lowBoostDb (v));
-        }
+    for (int i = 0; i < designs; ++i)
+    {
+        boostGain[i] = decibelsToGain (lowBoostDb (low[i]));
+        level[i] = lowBoostLevel (low[i]);
+        probeGain[i] = SvfEqBand::linearGain (presenceBoostDb (presencia[i]));
+    }
+
+    // The cut shelf's amplitude is 10^(dB / 40).
+    float* amplitude = lowTrack.amplitude.data();
+    for (int i = 0; i < designs; ++i)
+        amplitude[i] = std::pow (10.0f, toneCutDb (low[i]) / 40.0f);
+    RbjBiquad::designLowShelves (amplitude, lowShelfAngle.cosine, lowShelfAngle.sine, lowShelfSlope, designs, b0, b1, b2, a1, a2);
+    for (float* track : { boostGain, level, presencia })
+        holdFirstValue (track, designs, numSamples);
+
+    setShapeOfPair (presenceProbeShelf, SvfEqBand::highShelf, presenceHz, presenceQ);
+
+    const auto design = [&] (int d)
+    {
+        for (auto& shelf : lowCutShelf)
+            shelf.setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
+
+        // The probes run only while PRESENCIA boosts.
+        if (presencia[d] > 0.0f)
+            for (auto& probe : presenceProbeShelf)
+                probe.setGain (presenceBoostDb (presencia[d]), probeGain[d]);
     };
 
-    forEachSampleFollowing (lowSmoother.isSmoothing(), numSamples, follow, [&] (int i)
+    forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
     {
-        main0[i] = lowCutShelf[0].processSample (main0[i]);
-        if (main1 != nullptr)
-            main1[i] = lowCutShelf[1].processSample (main1[i]);
-
-        const float y0 = lowBoostFilter[0].processSample (boost0[i]);
-        const float y1 = lowBoostFilter[1].processSample (boost1 != nullptr ? boost1[i] : boost0[i]);
+        const float in0 = main0[i];
+        const float in1 = main1 != nullptr ? main1[i] : in0;
+        const float x0 = lowCutShelf[0].processSample (in0);
+        main0[i] = x0;
+        const float y0 = lowBoostFilter[0].processSample (in0);
+        const float y1 = lowBoostFilter[1].processSample (in1);
         boost0[i] = y0;
-        if (boost1 != nullptr)
-            boost1[i] = y1;
+        lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
 
-        compressorGain[i] = std::max (std::fabs (y0), std::fabs (y1));
-        boostGain[i] = mappingCache.lowBoostGain;
-        level[i] = lowBoostLevel (v);
+        float x1 = x0;
+        if (main1 != nullptr)
+        {
+            x1 = lowCutShelf[1].processSample (in1);
+            main1[i] = x1;
+            boost1[i] = y1;
+        }
+
+        if (presencia[i] <= 0.0f)
+        {
+            presenceFastFollower.meanSquare = 0.0f;
+            presenceSlowFollower.meanSquare = 0.0f;
+        }
+        else
+        {
+            const float p0 = presenceProbeShelf[0].processSample (x0);
+            const float p1 = presenceProbeShelf[1].processSample (x1);
+            const float peak = std::max (std::fabs (p0), std::fabs (p1));
+            presenceFastFollower.process (peak * peak);
+            presenceSlowFollower.process (peak * peak);
+        }
+        fast[i] = presenceFastFollower.meanSquare;
+        slow[i] = presenceSlowFollower.meanSquare;
     });
+}
+
+// LOW's boost path, scaled by its compressor's gains, the boost and the knob's level.
+void TavoneBassAudioProcessor::runLowBoostCompressor (const ChainChunk& chunk) noexcept
+{
+    const int numSamples = chunk.numSamples;
+    float* const boost0 = chunk.lowBoost.left;
+    float* const boost1 = chunk.lowBoost.right;
+    float* compressorGain = lowTrack.compressorGain.data();
+    const float* boostGain = lowTrack.boostGain.data();
+    const float* level = lowTrack.level.data();
 
     lowBoostCompressor.computeGains (compressorGain, compressorGain, numSamples);
 
@@ -1150,72 +1236,28 @@ void TavoneBassAudioProcessor::runLowCutAndBoostPath (const ChainChunk& chunk) n
     }
 }
 
-// PRESENCIA's shelf gain for every sample of the chunk: the probe and its two followers, the reduction in dB, then
-// the linear gains.
-void TavoneBassAudioProcessor::runPresenciaDetector (const ChainChunk& chunk) noexcept
+// PRESENCIA's shelf gain for every sample of the chunk, from its followers' levels: the reduction in dB, then the
+// linear gains.
+void TavoneBassAudioProcessor::runPresenciaGains (const ChainChunk& chunk) noexcept
 {
     const int numSamples = chunk.numSamples;
-    const float* const main0 = chunk.main.left;
-    const float* const main1 = chunk.main.right;
-
-    presenciaSmoother.setTargetValue (chunkControls.presencia);
-
-    float* knob = presenceTrack.knob.data();
-    float* fast = presenceTrack.fastMeanSquare.data();
-    float* slow = presenceTrack.slowMeanSquare.data();
+    const float* knob = presenceTrack.knob.data();
+    const float* fast = presenceTrack.fastMeanSquare.data();
+    const float* slow = presenceTrack.slowMeanSquare.data();
     float* shelfDb = presenceTrack.shelfDb.data();
     float* shelfGain = presenceTrack.shelfGain.data();
 
-    // The probe shelves model the fully boosted signal; two followers track its fast and its running level.
-    float v = 0.0f;
-    const auto follow = [this, &v]
-    {
-        v = presenciaSmoother.getNextValue();
-        if (v > 0.0f && presenceProbeShelf[0].setParameters (SvfEqBand::highShelf, presenceHz, presenceBoostDb (v), presenceQ))
-            presenceProbeShelf[1].copyDesign (presenceProbeShelf[0]);
-    };
-
-    forEachSampleFollowing (presenciaSmoother.isSmoothing(), numSamples, follow, [&] (int i)
-    {
-        knob[i] = v;
-        if (v <= 0.0f)
-        {
-            presenceFastFollower.meanSquare = 0.0f;
-            presenceSlowFollower.meanSquare = 0.0f;
-        }
-        else
-        {
-            const float x0 = main0[i];
-            const float p0 = presenceProbeShelf[0].processSample (x0);
-            const float p1 = presenceProbeShelf[1].processSample (main1 != nullptr ? main1[i] : x0);
-            const float peak = std::max (std::fabs (p0), std::fabs (p1));
-            presenceFastFollower.process (peak * peak);
-            presenceSlowFollower.process (peak * peak);
-        }
-        fast[i] = presenceFastFollower.meanSquare;
-        slow[i] = presenceSlowFollower.meanSquare;
-    });
-
     // A transient above the running level pulls the boost back by its excess in dB, up to the ceiling for the
-    // setting. A level never falls as its mean square rises, so a fast mean square at or below the slow one means
-    // no excess: no reduction, and neither level needs its logarithm.
+    // setting; a fast mean square at or below the slow one is no excess. Chosen by bit masks, so that the pass
+    // vectorises.
+    using tavone::dsp::EnvelopeFollower;
     for (int i = 0; i < numSamples; ++i)
     {
         const float knobValue = knob[i];
-        if (knobValue <= 0.0f)
-        {
-            shelfDb[i] = toneCutDb (knobValue);
-            continue;
-        }
-
-        float reductionDb = 0.0f;
-        if (fast[i] > slow[i])
-        {
-            using tavone::dsp::EnvelopeFollower;
-            const float excessDb = EnvelopeFollower::levelDbOf (fast[i]) - EnvelopeFollower::levelDbOf (slow[i]);
-            reductionDb = excessDb < 0.0f ? 0.0f : std::min (presenceMaxReductionDb (knobValue), excessDb);
-        }
-        shelfDb[i] = presenceBoostDb (knobValue) - reductionDb;
+        const float excessDb = EnvelopeFollower::levelDbOf (fast[i]) - EnvelopeFollower::levelDbOf (slow[i]);
+        const float limitedDb = selectBits (excessDb < 0.0f, 0.0f, std::min (presenceMaxReductionDb (knobValue), excessDb));
+        const float reductionDb = selectBits (fast[i] > slow[i], limitedDb, 0.0f);
+        shelfDb[i] = selectBits (knobValue <= 0.0f, toneCutDb (knobValue), presenceBoostDb (knobValue) - reductionDb);
     }
 
     // The shelf's linear gains, for the whole chunk in one pass that vectorises.
@@ -1226,6 +1268,7 @@ void TavoneBassAudioProcessor::runPresenciaDetector (const ChainChunk& chunk) no
 // PRESENCIA's shelf with the detector's gains, LOW's boost joining the signal after it, then MID and HIGH.
 void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept
 {
+    const int numSamples = chunk.numSamples;
     float* const left = chunk.main.left;
     float* const right = chunk.main.right;
     const float* const boostLeft = chunk.lowBoost.left;
@@ -1233,22 +1276,43 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
 
     midSmoother.setTargetValue (chunkControls.mid);
     highSmoother.setTargetValue (chunkControls.high);
+    const bool ramping = midSmoother.isSmoothing() || highSmoother.isSmoothing();
+    const int designs = designsFor (ramping, numSamples);
 
-    // The shelf keeps its frequency and Q (designed once); every sample's gain comes from the detector.
+    float* midDb = midHighTrack.midDb.data();
+    float* midGain = midHighTrack.midGain.data();
+    float* highDb = midHighTrack.highDb.data();
+    float* highGain = midHighTrack.highGain.data();
+
+    for (int i = 0; i < designs; ++i)
+    {
+        midDb[i] = toneDbPerUnit * midSmoother.getNextValue();
+        highDb[i] = toneDbPerUnit * highSmoother.getNextValue();
+    }
+
+    for (int i = 0; i < designs; ++i)
+    {
+        midGain[i] = SvfEqBand::linearGain (midDb[i]);
+        highGain[i] = SvfEqBand::linearGain (highDb[i]);
+    }
+
+    // Every band keeps its frequency and Q (designed once); the shelf's gain for every sample comes from the
+    // detector.
     const float* shelfDb = presenceTrack.shelfDb.data();
     const float* shelfGain = presenceTrack.shelfGain.data();
-    if (presenceShelf[0].setShape (SvfEqBand::highShelf, presenceHz, presenceQ))
-        presenceShelf[1].copyDesign (presenceShelf[0]);
+    setShapeOfPair (presenceShelf, SvfEqBand::highShelf, presenceHz, presenceQ);
+    setShapeOfPair (midBell, SvfEqBand::bell, midHz, midHighQ);
+    setShapeOfPair (highBell, SvfEqBand::bell, highHz, midHighQ);
 
-    const auto follow = [this]
+    const auto design = [&] (int d)
     {
-        if (midBell[0].setParameters (SvfEqBand::bell, midHz, toneDbPerUnit * midSmoother.getNextValue(), midHighQ))
-            midBell[1].copyDesign (midBell[0]);
-        if (highBell[0].setParameters (SvfEqBand::bell, highHz, toneDbPerUnit * highSmoother.getNextValue(), midHighQ))
-            highBell[1].copyDesign (highBell[0]);
+        for (auto& band : midBell)
+            band.setGain (midDb[d], midGain[d]);
+        for (auto& band : highBell)
+            band.setGain (highDb[d], highGain[d]);
     };
 
-    forEachSampleFollowing (midSmoother.isSmoothing() || highSmoother.isSmoothing(), chunk.numSamples, follow, [&] (int i)
+    forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
     {
         presenceShelf[0].setGain (shelfDb[i], shelfGain[i]);
         presenceShelf[1].setGain (shelfDb[i], shelfGain[i]);
@@ -1286,46 +1350,37 @@ bool TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
     pcompMakeupDb.setTargetValue (target.makeupDb);
     pcompActive.setTargetValue (target.active);
 
-    float act = 0.0f, mk = 1.0f;
-    const auto follow = [this, &act, &mk]
+    float* active = pcompTrack.active.data();
+    float* thresholdDb = pcompTrack.thresholdDb.data();
+    float* makeup = pcompTrack.makeupGain.data();
+    float* gains = pcompTrack.gain.data();
+
+    // Every sample's settings (they move while a control ramps) and the channels' peak.
+    float act = 0.0f, threshold = 0.0f, mk = 1.0f;
+    const auto follow = [&] (int)
     {
         act = pcompActive.getNextValue();
-        parallelCompressor.thresholdDb = pcompThresholdDb.getNextValue();
-
-        const float makeupDb = pcompMakeupDb.getNextValue();
-        if (! tavone::dsp::sameValue (makeupDb, mappingCache.makeupDb))
-        {
-            mappingCache.makeupDb = makeupDb;
-            mappingCache.makeupGain = decibelsToGain (makeupDb);
-        }
-        mk = mappingCache.makeupGain;
+        threshold = pcompThresholdDb.getNextValue();
+        mk = decibelsToGain (pcompMakeupDb.getNextValue());
     };
 
-    const auto apply = [&] (int i, float g)
+    const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
+    forEachSampleDesigned (ramping, numSamples, follow, [&] (int i)
     {
-        left[i] += act * (left[i] * g * mk - left[i]);
-        if (right != nullptr)
-            right[i] += act * (right[i] * g * mk - right[i]);
-    };
-
-    // While a control ramps, the threshold moves every sample: the compressor goes sample by sample.
-    if (pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing())
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            follow();
-            apply (i, parallelCompressor.computeGain (channelPeak (left, right, i)));
-        }
-        return true;
-    }
-
-    follow();
-    float* gains = pcompGain.data();
-    for (int i = 0; i < numSamples; ++i)
+        active[i] = act;
+        thresholdDb[i] = threshold;
+        makeup[i] = mk;
         gains[i] = channelPeak (left, right, i);
-    parallelCompressor.computeGains (gains, gains, numSamples);
+    });
+
+    parallelCompressor.computeGains (gains, thresholdDb, gains, numSamples);
+
     for (int i = 0; i < numSamples; ++i)
-        apply (i, gains[i]);
+    {
+        left[i] += active[i] * (left[i] * gains[i] * makeup[i] - left[i]);
+        if (right != nullptr)
+            right[i] += active[i] * (right[i] * gains[i] * makeup[i] - right[i]);
+    }
     return true;
 }
 

@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -169,13 +168,16 @@ private:
 
     LinearSmoother lowSmoother;
     std::array<RbjBiquad, 2> lowCutShelf;
+    RbjBiquad::Angle lowShelfAngle;
     juce::AudioBuffer<float> lowBoostBuffer;
     std::array<tavone::dsp::ThreePoleFilter, 2> lowBoostFilter;
     tavone::dsp::SoftKneeCompressor lowBoostCompressor;
     struct
     {
-        std::vector<float> compressorGain, boostGain, level;
-    } lowBoostTrack;
+        std::vector<float> knob, amplitude, b0, b1, b2, a1, a2;   // the cut shelf's designs
+        std::vector<float> compressorGain;                        // the boost path's peaks, then its gains
+        std::vector<float> boostGain, level;
+    } lowTrack;
 
     LinearSmoother presenciaSmoother;
     std::array<SvfEqBand, 2> presenceProbeShelf;
@@ -183,7 +185,7 @@ private:
     tavone::dsp::EnvelopeFollower presenceSlowFollower;
     struct
     {
-        std::vector<float> knob, fastMeanSquare, slowMeanSquare, shelfDb, shelfGain;
+        std::vector<float> knob, probeGain, fastMeanSquare, slowMeanSquare, shelfDb, shelfGain;
     } presenceTrack;
     std::array<SvfEqBand, 2> presenceShelf;
 
@@ -191,25 +193,23 @@ private:
     LinearSmoother highSmoother;
     std::array<SvfEqBand, 2> midBell;
     std::array<SvfEqBand, 2> highBell;
+    struct
+    {
+        std::vector<float> midDb, midGain, highDb, highGain;
+    } midHighTrack;
 
     IdleRule pcompIdle;
     LinearSmoother pcompActive;
     LinearSmoother pcompThresholdDb;
     LinearSmoother pcompMakeupDb;
     tavone::dsp::SoftKneeCompressor parallelCompressor;
-    std::vector<float> pcompGain;
+    struct
+    {
+        std::vector<float> active, thresholdDb, makeupGain, gain;
+    } pcompTrack;
 
     tavone::dsp::LookaheadPeakLimiter limiter;
     juce::dsp::Gain<float> outputGain;
-
-    // Cached results of per-sample mappings whose input rarely changes (steady knobs): each holds the value the
-    // mapping gave for the input beside it, so skipping the call leaves every sample as it was. The inputs start as
-    // NaN, which equals nothing, so the first sample always computes.
-    struct
-    {
-        float lowValue = std::numeric_limits<float>::quiet_NaN(), lowBoostGain = 0.0f;
-        float makeupDb = std::numeric_limits<float>::quiet_NaN(), makeupGain = 0.0f;
-    } mappingCache;
 
     // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
     tavone::dsp::FixedDelay bypassDelay;
@@ -296,8 +296,9 @@ private:
     void runPreSaturation (juce::AudioBuffer<float>& buffer);
     void runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept;
     bool runSaturationCurveAndMix (const ChainChunk& chunk, const SaturationControls& controls);
-    void runLowCutAndBoostPath (const ChainChunk& chunk) noexcept;
-    void runPresenciaDetector (const ChainChunk& chunk) noexcept;
+    void runToneDetectorFilters (const ChainChunk& chunk) noexcept;
+    void runLowBoostCompressor (const ChainChunk& chunk) noexcept;
+    void runPresenciaGains (const ChainChunk& chunk) noexcept;
     void runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept;
     bool runParallelCompressor (const ChainChunk& chunk) noexcept;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <complex>
 #include <random>
 
@@ -625,6 +627,81 @@ TEST (Chain, ControlsMovedMidStreamGiveTheSameResultsAtAnyHostBlockSize)
     };
 
     expectSameAtEveryHostBlockSize (render);
+}
+
+// The sound while controls move, locked bit for bit as the demo renders lock it with every control still: the
+// tone controls, the saturation and the parallel compressor swept (each by a sine of its own) while a bass-like
+// signal plays, set between host blocks whose sizes put the ramps at every position within the chunks, one-sample
+// blocks among them. A change to the processor that should not change the sound must leave these hashes as they
+// are; one that should, updates them (the failure prints them) and says why in its commit.
+namespace
+{
+std::string sampleBitsHash (const Channels& channels)
+{
+    std::uint64_t hash = 14695981039346656037ull;   // FNV-1a over every sample's bits
+    for (const auto& channel : channels)
+        for (float x : channel)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    return juce::String::toHexString (static_cast<juce::int64> (hash)).paddedLeft ('0', 16).toStdString();
+}
+
+std::string movingControlsHash (double sampleRate, int numChannels)
+{
+    struct Sweep
+    {
+        const char* id;
+        float low, high, cyclesPerSecond;
+    };
+    constexpr Sweep sweeps[] { { "LOW", -10.0f, 10.0f, 1.3f }, { "PRESENCIA", -10.0f, 10.0f, 0.9f }, { "MID", -10.0f, 10.0f, 1.7f },
+                               { "HIGH", -10.0f, 10.0f, 2.3f }, { "PCOMP_MIX", 0.0f, 10.0f, 1.1f }, { "SAT_MIX", 0.0f, 10.0f, 0.7f },
+                               { "SAT_DRIVE", 0.0f, 10.0f, 0.5f } };
+    constexpr int hostBlocks[] { 256, 1, 37, 480, 100, 1, 1, 64 };
+
+    ChainHarness chain (sampleRate, 512, numChannels);
+    const auto length = static_cast<size_t> (2.0 * sampleRate);
+    Channels input;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto signal = testsupport::sine (55.0, sampleRate, length, 0.4);
+        const auto hiss = noise (length, 0.05f, 20u + static_cast<unsigned> (c));
+        for (size_t i = 0; i < length; ++i)
+            signal[i] = (c == 0 ? 1.0f : 0.8f) * signal[i] + hiss[i];
+        input.push_back (std::move (signal));
+    }
+
+    Channels output (static_cast<size_t> (numChannels));
+    size_t position = 0;
+    for (int block = 0; position < length; ++block)
+    {
+        const double seconds = static_cast<double> (position) / sampleRate;
+        for (const auto& sweep : sweeps)
+            chain.set (sweep.id, sweep.low + (sweep.high - sweep.low) * 0.5f * (1.0f + static_cast<float> (std::sin (2.0 * testsupport::pi * sweep.cyclesPerSecond * seconds))));
+
+        const auto n = std::min (length - position, static_cast<size_t> (hostBlocks[block % static_cast<int> (std::size (hostBlocks))]));
+        Channels piece;
+        for (const auto& channel : input)
+            piece.emplace_back (channel.begin() + static_cast<std::ptrdiff_t> (position), channel.begin() + static_cast<std::ptrdiff_t> (position + n));
+        const auto processed = chain.process (piece, static_cast<int> (n));
+        for (size_t c = 0; c < processed.size(); ++c)
+            output[c].insert (output[c].end(), processed[c].begin(), processed[c].end());
+        position += n;
+    }
+    return sampleBitsHash (output);
+}
+} // namespace
+
+TEST (Chain, MovingControlsSoundBitForBitAsRecorded)
+{
+    EXPECT_EQ (movingControlsHash (48000.0, 2), "ce5b39c36647b65f");
+    EXPECT_EQ (movingControlsHash (44100.0, 1), "aa73d5d9610ba28f");
 }
 
 TEST (Chain, MonoMatchesEachChannelOfIdenticalStereo)

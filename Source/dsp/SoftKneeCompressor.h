@@ -38,17 +38,7 @@ struct SoftKneeCompressor
     // vectorise.
     float staticCurveDb (float levelDb) const noexcept
     {
-        const float over = levelDb - thresholdDb;
-        const float slope = 1.0f / ratio - 1.0f;
-        const float aboveKnee = over * slope;
-
-        if (kneeDb < hardKneeBelowDb)
-            return selectBits (over > 0.0f, aboveKnee, 0.0f);
-
-        const float halfKnee = kneeDb / 2.0f;
-        const float intoKnee = over + halfKnee;
-        const float inKnee = intoKnee * intoKnee * slope / (2.0f * kneeDb);
-        return selectBits (over <= -halfKnee, 0.0f, selectBits (over >= halfKnee, aboveKnee, inKnee));
+        return curveDb (levelDb, thresholdDb);
     }
 
     float computeGain (float peak) noexcept
@@ -61,8 +51,43 @@ struct SoftKneeCompressor
     // `peaks`.
     void computeGains (const float* peaks, float* gains, int numSamples) noexcept
     {
+        const float threshold = thresholdDb;
+        computeGainsWith (peaks, gains, numSamples, [threshold] (int) { return threshold; });
+    }
+
+    // The same with a threshold of its own for each sample, as computeGain gives them when `thresholdDb` is set
+    // before each call (a threshold that moves); `thresholdDb` is left at the last one.
+    void computeGains (const float* peaks, const float* thresholdsDb, float* gains, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+        computeGainsWith (peaks, gains, numSamples, [thresholdsDb] (int i) { return thresholdsDb[i]; });
+        thresholdDb = thresholdsDb[numSamples - 1];
+    }
+
+private:
+    static constexpr float hardKneeBelowDb = 0.001f;
+
+    float curveDb (float levelDb, float threshold) const noexcept
+    {
+        const float over = levelDb - threshold;
+        const float slope = 1.0f / ratio - 1.0f;
+        const float aboveKnee = over * slope;
+
+        if (kneeDb < hardKneeBelowDb)
+            return selectBits (over > 0.0f, aboveKnee, 0.0f);
+
+        const float halfKnee = kneeDb / 2.0f;
+        const float intoKnee = over + halfKnee;
+        const float inKnee = intoKnee * intoKnee * slope / (2.0f * kneeDb);
+        return selectBits (over <= -halfKnee, 0.0f, selectBits (over >= halfKnee, aboveKnee, inKnee));
+    }
+
+    template <typename Threshold>
+    void computeGainsWith (const float* peaks, float* gains, int numSamples, Threshold&& thresholdAt) noexcept
+    {
         for (int i = 0; i < numSamples; ++i)
-            gains[i] = targetDb (peaks[i]);
+            gains[i] = curveDb (fastGainToDecibels (peaks[i]), thresholdAt (i));
 
         for (int i = 0; i < numSamples; ++i)
             gains[i] = advanceEnvelope (gains[i]);
@@ -70,9 +95,6 @@ struct SoftKneeCompressor
         for (int i = 0; i < numSamples; ++i)
             gains[i] = fastDecibelsToGain (gains[i]);
     }
-
-private:
-    static constexpr float hardKneeBelowDb = 0.001f;
 
     float targetDb (float peak) const noexcept
     {

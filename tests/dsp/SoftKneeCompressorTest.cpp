@@ -122,32 +122,49 @@ TEST (SoftKneeCompressor, GainsStayWithinAHundredThousandthOfTheLibrarysConversi
 TEST (SoftKneeCompressor, AWholeBlockGivesTheGainsOfSampleBySample)
 {
     // Silence, quiet peaks, a burst into the knee and beyond, release, and a settled stretch; in blocks of
-    // uneven sizes, with the result written over the peaks and to a separate array.
-    std::vector<float> peaks;
+    // uneven sizes, with the result written over the peaks and to a separate array; with the threshold held, and
+    // with a threshold that moves every sample (a knob ramping), set before each sample-by-sample call.
+    std::vector<float> peaks, thresholds;
     for (int i = 0; i < 6000; ++i)
     {
         const float t = static_cast<float> (i);
         const float burst = (i >= 1000 && i < 2500) ? 0.9f * std::fabs (std::sin (0.013f * t)) + 0.05f : 0.0f;
         const float quiet = i < 500 ? 0.0f : 0.01f * (1.0f + std::sin (0.002f * t));
         peaks.push_back (i >= 5000 ? 0.5f : std::max (burst, quiet));
+        thresholds.push_back (-19.0f + 5.0f * std::sin (0.0031f * t));
     }
 
-    for (bool inPlace : { true, false })
-    {
-        auto sampleBySample = parallelSettings();
-        auto wholeBlocks = parallelSettings();
-        std::vector<float> blockPeaks = peaks, gains (peaks.size());
-
-        for (size_t start = 0, size = 1; start < peaks.size(); start += size, size = size * 3 % 1021 + 1)
+    for (bool movingThreshold : { false, true })
+        for (bool inPlace : { true, false })
         {
-            const int count = static_cast<int> (std::min (size, peaks.size() - start));
-            float* out = inPlace ? blockPeaks.data() + start : gains.data() + start;
-            wholeBlocks.computeGains (blockPeaks.data() + start, out, count);
+            auto sampleBySample = parallelSettings();
+            auto wholeBlocks = parallelSettings();
+            std::vector<float> blockPeaks = peaks, gains (peaks.size());
 
-            for (int i = 0; i < count; ++i)
-                ASSERT_EQ (out[i], sampleBySample.computeGain (peaks[start + static_cast<size_t> (i)]))
-                    << (inPlace ? "in place, " : "") << "sample " << start + static_cast<size_t> (i);
+            for (size_t start = 0, size = 1; start < peaks.size(); start += size, size = size * 3 % 1021 + 1)
+            {
+                const int count = static_cast<int> (std::min (size, peaks.size() - start));
+                float* out = inPlace ? blockPeaks.data() + start : gains.data() + start;
+                if (movingThreshold)
+                    wholeBlocks.computeGains (blockPeaks.data() + start, thresholds.data() + start, out, count);
+                else
+                    wholeBlocks.computeGains (blockPeaks.data() + start, out, count);
+
+                for (size_t i = start; i < start + static_cast<size_t> (count); ++i)
+                {
+                    if (movingThreshold)
+                        sampleBySample.thresholdDb = thresholds[i];
+                    ASSERT_EQ (out[i - start], sampleBySample.computeGain (peaks[i]))
+                        << (movingThreshold ? "moving threshold, " : "") << (inPlace ? "in place, " : "") << "sample " << i;
+                }
+            }
+            EXPECT_EQ (wholeBlocks.envelopeDb, sampleBySample.envelopeDb);
+            EXPECT_EQ (wholeBlocks.thresholdDb, sampleBySample.thresholdDb);
         }
-        EXPECT_EQ (wholeBlocks.envelopeDb, sampleBySample.envelopeDb);
-    }
+
+    // An empty block changes nothing, not even the threshold.
+    auto compressor = parallelSettings();
+    compressor.computeGains (peaks.data(), thresholds.data(), nullptr, 0);
+    EXPECT_EQ (compressor.thresholdDb, -14.0f);
+    EXPECT_EQ (compressor.envelopeDb, 0.0f);
 }
