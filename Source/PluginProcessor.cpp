@@ -11,6 +11,7 @@
 namespace
 {
 using tavone::dsp::decibelsToGain;
+using tavone::dsp::fastDecibelsToGain;
 using tavone::dsp::onePoleCoefficient;
 using tavone::dsp::SvfEqBand;
 
@@ -1110,7 +1111,9 @@ bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk
 
 //==============================================================================================================
 // The tone section's designs come ahead of its filters: the knobs' positions for every sample while one ramps
-// (else once for the chunk), then what they decide. The filter loops only pick each sample's design up.
+// (else once for the chunk), then what they decide, in passes that vectorise: the tone controls' gains are
+// converted from dB as the detectors' levels are (fastDecibelsToGain, within 2e-6 of the library's power). The
+// filter loops only pick each sample's design up.
 //
 // First the filters that feed detectors, in one pass: LOW's cut shelf on the main signal; LOW's boost path, the
 // signal before the shelf low-passed, whose peaks its compressor turns into gains; and PRESENCIA's probe shelves
@@ -1153,15 +1156,15 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) 
 
     for (int i = 0; i < designs; ++i)
     {
-        boostGain[i] = decibelsToGain (lowBoostDb (low[i]));
+        boostGain[i] = fastDecibelsToGain (lowBoostDb (low[i]));
         level[i] = lowBoostLevel (low[i]);
-        probeGain[i] = SvfEqBand::linearGain (presenceBoostDb (presencia[i]));
+        probeGain[i] = fastDecibelsToGain (presenceBoostDb (presencia[i]));
     }
 
     // The cut shelf's amplitude is 10^(dB / 40).
     float* amplitude = lowTrack.amplitude.data();
     for (int i = 0; i < designs; ++i)
-        amplitude[i] = std::pow (10.0f, toneCutDb (low[i]) / 40.0f);
+        amplitude[i] = fastDecibelsToGain (0.5f * toneCutDb (low[i]));
     RbjBiquad::designLowShelves (amplitude, lowShelfAngle.cosine, lowShelfAngle.sine, lowShelfSlope, designs, b0, b1, b2, a1, a2);
     for (float* track : { boostGain, level, presencia })
         holdFirstValue (track, designs, numSamples);
@@ -1262,7 +1265,7 @@ void TavoneBassAudioProcessor::runPresenciaGains (const ChainChunk& chunk) noexc
 
     // The shelf's linear gains, for the whole chunk in one pass that vectorises.
     for (int i = 0; i < numSamples; ++i)
-        shelfGain[i] = tavone::dsp::fastDecibelsToGain (shelfDb[i]);
+        shelfGain[i] = fastDecibelsToGain (shelfDb[i]);
 }
 
 // PRESENCIA's shelf with the detector's gains, LOW's boost joining the signal after it, then MID and HIGH.
@@ -1292,8 +1295,8 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
 
     for (int i = 0; i < designs; ++i)
     {
-        midGain[i] = SvfEqBand::linearGain (midDb[i]);
-        highGain[i] = SvfEqBand::linearGain (highDb[i]);
+        midGain[i] = fastDecibelsToGain (midDb[i]);
+        highGain[i] = fastDecibelsToGain (highDb[i]);
     }
 
     // Every band keeps its frequency and Q (designed once); the shelf's gain for every sample comes from the
@@ -1361,7 +1364,7 @@ bool TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
     {
         act = pcompActive.getNextValue();
         threshold = pcompThresholdDb.getNextValue();
-        mk = decibelsToGain (pcompMakeupDb.getNextValue());
+        mk = fastDecibelsToGain (pcompMakeupDb.getNextValue());
     };
 
     const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();

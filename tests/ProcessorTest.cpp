@@ -700,8 +700,8 @@ std::string movingControlsHash (double sampleRate, int numChannels)
 
 TEST (Chain, MovingControlsSoundBitForBitAsRecorded)
 {
-    EXPECT_EQ (movingControlsHash (48000.0, 2), "ce5b39c36647b65f");
-    EXPECT_EQ (movingControlsHash (44100.0, 1), "aa73d5d9610ba28f");
+    EXPECT_EQ (movingControlsHash (48000.0, 2), "a10c25cee97babc3");
+    EXPECT_EQ (movingControlsHash (44100.0, 1), "490856d6df42693e");
 }
 
 TEST (Chain, MonoMatchesEachChannelOfIdenticalStereo)

@@ -957,66 +957,66 @@ juce::String samplesHash (const juce::AudioBuffer<float>& samples)
 }
 
 const char* const recordedDemoHashes = R"(
-44100 mono Clean DI Glue: 19ab0151867bdec4
-44100 mono Warm Fingerstyle: b33de430a064f674
-44100 mono Pick Attack: 6f961360f7523aca
-44100 mono Slap Pop: 3c5805572757e4b1
-44100 mono Hard Rock Grit: 2a3294b6ce85c9d0
-44100 mono Hard Rock Roar: 9c45cadc4f397810
-44100 mono Moderno Growl: b20ef6f914258349
-44100 mono Moderno Fuzz Wall: 2689fbca726a635a
-44100 mono Parallel Smash: 2c233b1da48e98c3
-44100 mono Dub Low End: debeaa6d86d1179a
-44100 stereo Clean DI Glue: 70c7d3aa8b8dcead
-44100 stereo Warm Fingerstyle: 75da97ec35888975
-44100 stereo Pick Attack: b1f310e921bedf6c
-44100 stereo Slap Pop: 8d43e9c440eb62f0
-44100 stereo Hard Rock Grit: d3869b5d1fa8b0ec
-44100 stereo Hard Rock Roar: 8dc089cc9c504626
-44100 stereo Moderno Growl: d3f3e98e8e3ab328
-44100 stereo Moderno Fuzz Wall: 4f9bd7182030c56a
-44100 stereo Parallel Smash: 825696f2681f05d7
-44100 stereo Dub Low End: caf9bbdf2593bf75
-48000 mono Clean DI Glue: e8ff60e8a704b871
-48000 mono Warm Fingerstyle: f3cf6ab9e341860a
-48000 mono Pick Attack: ae8b03c139318787
-48000 mono Slap Pop: 885aa93182b56482
-48000 mono Hard Rock Grit: cace36683b05a2fa
-48000 mono Hard Rock Roar: 9d8ca08e428de41d
-48000 mono Moderno Growl: 2ef806f777f0d673
-48000 mono Moderno Fuzz Wall: b334df509f710efd
-48000 mono Parallel Smash: 6a64247722f7e87c
-48000 mono Dub Low End: 3edbe6b5648d1f8a
-48000 stereo Clean DI Glue: 8b1d19dda3ea23f7
-48000 stereo Warm Fingerstyle: afd64fafc93c54e0
-48000 stereo Pick Attack: 30f5615f423e1d17
-48000 stereo Slap Pop: 6d6b704e8f901047
-48000 stereo Hard Rock Grit: 0e03adbf67be06d0
-48000 stereo Hard Rock Roar: ecafb37e880c3b24
-48000 stereo Moderno Growl: b96ea159977c80fb
-48000 stereo Moderno Fuzz Wall: 22a35b8fe2cda731
-48000 stereo Parallel Smash: 81618972ebd4e904
-48000 stereo Dub Low End: b1281830317ad6d0
-96000 mono Clean DI Glue: 712dc431eaa22f8c
-96000 mono Warm Fingerstyle: 2c11d9a41e4afb77
-96000 mono Pick Attack: 29f6e3f84f596004
-96000 mono Slap Pop: 06da114db01e0424
-96000 mono Hard Rock Grit: c7eeba454c3acc11
-96000 mono Hard Rock Roar: b41e8f7c7599481e
-96000 mono Moderno Growl: 5ddb6b4486385079
-96000 mono Moderno Fuzz Wall: 802702575349e32c
-96000 mono Parallel Smash: 1d4a11a6ae1c0911
-96000 mono Dub Low End: 3e72078e80c1ab23
-96000 stereo Clean DI Glue: aa2e893c1aaa3b29
-96000 stereo Warm Fingerstyle: ee5a2aca56e2853c
-96000 stereo Pick Attack: e5e1e7d38eee35ba
-96000 stereo Slap Pop: 102d29974ee55686
-96000 stereo Hard Rock Grit: ee552a7b4ddc2988
-96000 stereo Hard Rock Roar: 5507da5f1343c2a1
-96000 stereo Moderno Growl: 22d9eb4c6798a324
-96000 stereo Moderno Fuzz Wall: 7ce401c22174dfeb
-96000 stereo Parallel Smash: 8f0ecaa737d217cc
-96000 stereo Dub Low End: 28151244d3cd8ffd
+44100 mono Clean DI Glue: b95055b86b73ce3b
+44100 mono Warm Fingerstyle: 043e2f63d5ecf659
+44100 mono Pick Attack: 53abe2ab5b306051
+44100 mono Slap Pop: e9f3095a4a84b0b2
+44100 mono Hard Rock Grit: a2eab406c884ba48
+44100 mono Hard Rock Roar: 572d7cccfa59e6d1
+44100 mono Moderno Growl: f8ce6658da497511
+44100 mono Moderno Fuzz Wall: 35f3e1d4d7f14811
+44100 mono Parallel Smash: c9e3712f9d2770a0
+44100 mono Dub Low End: 248ed02fb6584faf
+44100 stereo Clean DI Glue: e9a01f1103f94426
+44100 stereo Warm Fingerstyle: 0f116b27ed00d8ee
+44100 stereo Pick Attack: c21e390923c533ab
+44100 stereo Slap Pop: 667e7bb09482fc14
+44100 stereo Hard Rock Grit: 5f4b05a1f02bbdc4
+44100 stereo Hard Rock Roar: 543aa8400d933025
+44100 stereo Moderno Growl: a14f4f6eb9fa5d5a
+44100 stereo Moderno Fuzz Wall: 00e0f579772baeb0
+44100 stereo Parallel Smash: 212ebe5415d5b8b4
+44100 stereo Dub Low End: 91ff59ddf5d5f737
+48000 mono Clean DI Glue: 9b1cab1ca46af66b
+48000 mono Warm Fingerstyle: b78204af815f258a
+48000 mono Pick Attack: d797a2a9bb21e331
+48000 mono Slap Pop: 277e48ce7d7acc01
+48000 mono Hard Rock Grit: 92691832deffe4e6
+48000 mono Hard Rock Roar: e47df7e8f563b72c
+48000 mono Moderno Growl: b713b2f754899a7c
+48000 mono Moderno Fuzz Wall: 638ab7666af6ee94
+48000 mono Parallel Smash: 75862a51a6c723c4
+48000 mono Dub Low End: a181af350d095097
+48000 stereo Clean DI Glue: 5ef0d6b6d7f4a2bf
+48000 stereo Warm Fingerstyle: 1ff30599da0c5a8b
+48000 stereo Pick Attack: 80e7ede97dbc5fe0
+48000 stereo Slap Pop: 16b1e77472e16638
+48000 stereo Hard Rock Grit: d94ecc8621162fa9
+48000 stereo Hard Rock Roar: 74b4b86ddd1ab96e
+48000 stereo Moderno Growl: ba465f37b56270f2
+48000 stereo Moderno Fuzz Wall: 53a1d249a1df3722
+48000 stereo Parallel Smash: edbcd56ed3c96d4a
+48000 stereo Dub Low End: 274efd16ec5bbd7b
+96000 mono Clean DI Glue: f12f42350cb8a5bc
+96000 mono Warm Fingerstyle: b1e8da8f498ee0c4
+96000 mono Pick Attack: 03e32026efc4b621
+96000 mono Slap Pop: f66e55ec3702af8b
+96000 mono Hard Rock Grit: 9546b4bce5d662f7
+96000 mono Hard Rock Roar: 3101f89daca7fa79
+96000 mono Moderno Growl: 45b5f78c1129127b
+96000 mono Moderno Fuzz Wall: 27366ec53b2bbc51
+96000 mono Parallel Smash: b94fbd96df2937b3
+96000 mono Dub Low End: e4aafe4ccfc78c84
+96000 stereo Clean DI Glue: f445e9a6c0a37634
+96000 stereo Warm Fingerstyle: 867eb5d7498b2443
+96000 stereo Pick Attack: 6d6f090a98cc9aef
+96000 stereo Slap Pop: ab336f379e125937
+96000 stereo Hard Rock Grit: 5890cfd623701cd4
+96000 stereo Hard Rock Roar: abaa94dc544df85e
+96000 stereo Moderno Growl: cdf3d368e65a00c1
+96000 stereo Moderno Fuzz Wall: fd0a3d25ba72670c
+96000 stereo Parallel Smash: 775a421b6805bf3e
+96000 stereo Dub Low End: 549181931fb2708a
 )";
 } // namespace
 
