@@ -315,6 +315,23 @@ int designsFor (bool ramping, int numSamples) noexcept
     return ramping ? numSamples : 1;
 }
 
+// Two controls' positions for a chunk: each smoother aimed at its control's value and read into its track, for
+// every sample while either ramps, else once. Returns whether either ramps.
+template <typename Smoother>
+bool readKnobPair (Smoother& first, float firstTarget, float* firstTrack, Smoother& second, float secondTarget,
+                   float* secondTrack, int numSamples) noexcept
+{
+    first.setTargetValue (firstTarget);
+    second.setTargetValue (secondTarget);
+    const bool ramping = first.isSmoothing() || second.isSmoothing();
+    for (int i = 0; i < designsFor (ramping, numSamples); ++i)
+    {
+        firstTrack[i] = first.getNextValue();
+        secondTrack[i] = second.getNextValue();
+    }
+    return ramping;
+}
+
 // Runs `process (i)` for every sample, after `design (i)` has set up the stages for it: for every sample while
 // a control ramps, else `design (0)` once for the whole chunk.
 template <typename Design, typename Process>
@@ -1129,11 +1146,6 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) 
     float* const boost0 = chunk.lowBoost.left;
     float* const boost1 = chunk.lowBoost.right;
 
-    lowSmoother.setTargetValue (chunkControls.low);
-    presenciaSmoother.setTargetValue (chunkControls.presencia);
-    const bool ramping = lowSmoother.isSmoothing() || presenciaSmoother.isSmoothing();
-    const int designs = designsFor (ramping, numSamples);
-
     float* low = lowTrack.knob.data();
     float* b0 = lowTrack.b0.data();
     float* b1 = lowTrack.b1.data();
@@ -1148,11 +1160,8 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) 
     float* fast = presenceTrack.fastMeanSquare.data();
     float* slow = presenceTrack.slowMeanSquare.data();
 
-    for (int i = 0; i < designs; ++i)
-    {
-        low[i] = lowSmoother.getNextValue();
-        presencia[i] = presenciaSmoother.getNextValue();
-    }
+    const bool ramping = readKnobPair (lowSmoother, chunkControls.low, low, presenciaSmoother, chunkControls.presencia, presencia, numSamples);
+    const int designs = designsFor (ramping, numSamples);
 
     for (int i = 0; i < designs; ++i)
     {
@@ -1277,24 +1286,18 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
     const float* const boostLeft = chunk.lowBoost.left;
     const float* const boostRight = chunk.lowBoost.right;
 
-    midSmoother.setTargetValue (chunkControls.mid);
-    highSmoother.setTargetValue (chunkControls.high);
-    const bool ramping = midSmoother.isSmoothing() || highSmoother.isSmoothing();
-    const int designs = designsFor (ramping, numSamples);
-
     float* midDb = midHighTrack.midDb.data();
     float* midGain = midHighTrack.midGain.data();
     float* highDb = midHighTrack.highDb.data();
     float* highGain = midHighTrack.highGain.data();
 
+    // The knobs' positions, then their gains in dB.
+    const bool ramping = readKnobPair (midSmoother, chunkControls.mid, midDb, highSmoother, chunkControls.high, highDb, numSamples);
+    const int designs = designsFor (ramping, numSamples);
     for (int i = 0; i < designs; ++i)
     {
-        midDb[i] = toneDbPerUnit * midSmoother.getNextValue();
-        highDb[i] = toneDbPerUnit * highSmoother.getNextValue();
-    }
-
-    for (int i = 0; i < designs; ++i)
-    {
+        midDb[i] *= toneDbPerUnit;
+        highDb[i] *= toneDbPerUnit;
         midGain[i] = fastDecibelsToGain (midDb[i]);
         highGain[i] = fastDecibelsToGain (highDb[i]);
     }
