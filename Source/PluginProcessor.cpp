@@ -645,7 +645,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     // Sized for the largest chunk of either layout, even when the host announces 0: no chunk may grow them.
     lowBoostBuffer.setSize (2, maxBlock);
     satBuffer.setSize (2, maxBlock);
-    for (auto* track : { &pcompTrack.active, &pcompTrack.thresholdDb, &pcompTrack.makeupGain, &pcompTrack.gain })
+    for (auto* track : { &satMixTrack, &pcompTrack.active, &pcompTrack.thresholdDb, &pcompTrack.makeupGain, &pcompTrack.gain })
         track->assign (static_cast<size_t> (maxBlock), 0.0f);
     for (auto* track : { &lowTrack.knob, &lowTrack.amplitude, &lowTrack.b0, &lowTrack.b1, &lowTrack.b2, &lowTrack.a1, &lowTrack.a2,
                          &lowTrack.compressorGain, &lowTrack.boostGain, &lowTrack.level, &midHighTrack.midDb,
@@ -962,9 +962,10 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 //     gains, the voicing's pre-gain, the high-pass               runSaturationEntry
 //   pre-saturation, 4x oversampled                               runPreSaturation
 //   fixed bells | saturation path's voicing bell                 runFixedBellsAndSaturationBell
-//   saturation path's curve (4x), shelf and post-gain, then
-//     solo (the tone section is skipped) or mix into the signal  runSaturationCurveAndMix
-//   LOW's cut shelf | LOW's boost path's low-pass |
+//   saturation path's curve (4x); soloed, its shelf and post-gain
+//     replace the signal (the tone section is skipped)           runSaturationCurve
+//   saturation path's shelf, post-gain and mix into the signal,
+//     then LOW's cut shelf | LOW's boost path's low-pass |
 //     PRESENCIA's probe and followers                            runToneDetectorFilters
 //   LOW's boost path's compressor and level                      runLowBoostCompressor
 //   PRESENCIA's shelf gain for every sample                      runPresenciaGains
@@ -997,11 +998,13 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
         runSaturationEntry (chunk, saturation);
     runPreSaturation (buffer);
     runFixedBellsAndSaturationBell (chunk, saturating);
-    const bool soloed = saturating && runSaturationCurveAndMix (chunk, saturation);
+    const bool soloed = saturating && saturation.solo;
+    if (saturating)
+        runSaturationCurve (chunk, saturation);
 
     if (! soloed)
     {
-        runToneDetectorFilters (chunk);
+        runToneDetectorFilters (chunk, saturating ? &saturation : nullptr);
         runLowBoostCompressor (chunk);
         runPresenciaGains (chunk);
         runPresenceShelfLowJoinMidHigh (chunk);
@@ -1091,8 +1094,11 @@ void TavoneBassAudioProcessor::runFixedBellsAndSaturationBell (const ChainChunk&
     }
 }
 
-// Returns true for the solo: the path has replaced the main signal, and the tone section is skipped.
-bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk, const SaturationControls& controls)
+// The saturation path's curve, 4x oversampled. Soloed, the path's shelf and post-gain follow here and the path
+// replaces the main signal (the tone section is skipped). Mixed, only its mix gain for every sample is worked out
+// here: the shelf, the post-gain and the mix join the main signal in the tone section's first pass, where the
+// shelf's recursion overlaps the tone filters' own.
+void TavoneBassAudioProcessor::runSaturationCurve (const ChainChunk& chunk, const SaturationControls& controls)
 {
     const auto& voicing = voicingFor (controls.moderno);
 
@@ -1107,23 +1113,21 @@ bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk
     for (auto& shelf : satPostShelf)
         shelf.setParameters (voicing.shelfMode, voicing.shelfHz, voicing.shelfDb, voicing.shelfQ);
 
-    processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
-                        { return satPostShelf[c].processSample (x) * voicing.postGain; });
-
     if (controls.solo)
     {
+        processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
+                            { return satPostShelf[c].processSample (x) * voicing.postGain; });
         forEachChannel (chunk.main, chunk.saturation, [&] (float* main, const float* path)
                         { juce::FloatVectorOperations::copyWithMultiply (main, path, satSoloGain, chunk.numSamples); });
-        return true;
+        return;
     }
 
-    juce::dsp::AudioBlock<float> block (satBuffer);
+    // The gain stage applied to ones gives its gain for every sample.
+    float* mixGain = satMixTrack.data();
+    std::fill (mixGain, mixGain + chunk.numSamples, 1.0f);
+    juce::dsp::AudioBlock<float> gains (&mixGain, 1, static_cast<size_t> (chunk.numSamples));
     satMixGain.setGainLinear (satMixGainFor (controls.mix));
-    satMixGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    forEachChannel (chunk.main, chunk.saturation, [&] (float* main, const float* path)
-                    { juce::FloatVectorOperations::add (main, path, chunk.numSamples); });
-    return false;
+    satMixGain.process (juce::dsp::ProcessContextReplacing<float> (gains));
 }
 
 //==============================================================================================================
@@ -1132,12 +1136,13 @@ bool TavoneBassAudioProcessor::runSaturationCurveAndMix (const ChainChunk& chunk
 // converted from dB as the detectors' levels are (fastDecibelsToGain, within 2e-6 of the library's power). The
 // filter loops only pick each sample's design up.
 //
-// First the filters that feed detectors, in one pass: LOW's cut shelf on the main signal; LOW's boost path, the
+// First the filters that feed detectors, in one pass, after the saturation path (when it runs and is not soloed)
+// has joined the main signal through its shelf, post-gain and mix gain: LOW's cut shelf on the main signal; LOW's boost path, the
 // signal before the shelf low-passed, whose peaks its compressor turns into gains; and PRESENCIA's probe shelves
 // on the signal after the cut, modelling the fully boosted signal, with two followers of its fast and its running
 // level. Their recursions are independent, so the processor overlaps them. The boost path keeps running at
 // LOW <= 0 (where nothing of it joins), so it is settled when LOW turns up.
-void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) noexcept
+void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk, const SaturationControls* joining) noexcept
 {
     using tavone::dsp::RbjBiquad;
     const int numSamples = chunk.numSamples;
@@ -1191,10 +1196,20 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk) 
                 probe.setGain (presenceBoostDb (presencia[d]), probeGain[d]);
     };
 
+    const float* const sat0 = chunk.saturation.left;
+    const float* const sat1 = chunk.saturation.right;
+    const float* const satMix = satMixTrack.data();
+    const float satPostGain = joining != nullptr ? voicingFor (joining->moderno).postGain : 0.0f;
+
     forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
     {
-        const float in0 = main0[i];
-        const float in1 = main1 != nullptr ? main1[i] : in0;
+        float in0 = main0[i];
+        float in1 = main1 != nullptr ? main1[i] : in0;
+        if (joining != nullptr)
+        {
+            in0 = in0 + satPostShelf[0].processSample (sat0[i]) * satPostGain * satMix[i];
+            in1 = main1 != nullptr ? in1 + satPostShelf[1].processSample (sat1[i]) * satPostGain * satMix[i] : in0;
+        }
         const float x0 = lowCutShelf[0].processSample (in0);
         main0[i] = x0;
         const float y0 = lowBoostFilter[0].processSample (in0);

@@ -165,6 +165,7 @@ private:
     std::unique_ptr<Oversampler> satOversampler;
     std::array<SvfEqBand, 2> satPostShelf;
     juce::dsp::Gain<float> satMixGain;
+    std::vector<float> satMixTrack;   // the mix gain for every sample of the chunk
 
     LinearSmoother lowSmoother;
     std::array<RbjBiquad, 2> lowCutShelf;
@@ -295,8 +296,8 @@ private:
     void runSaturationEntry (const ChainChunk& chunk, const SaturationControls& controls);
     void runPreSaturation (juce::AudioBuffer<float>& buffer);
     void runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept;
-    bool runSaturationCurveAndMix (const ChainChunk& chunk, const SaturationControls& controls);
-    void runToneDetectorFilters (const ChainChunk& chunk) noexcept;
+    void runSaturationCurve (const ChainChunk& chunk, const SaturationControls& controls);
+    void runToneDetectorFilters (const ChainChunk& chunk, const SaturationControls* joining) noexcept;
     void runLowBoostCompressor (const ChainChunk& chunk) noexcept;
     void runPresenciaGains (const ChainChunk& chunk) noexcept;
     void runPresenceShelfLowJoinMidHigh (const ChainChunk& chunk) noexcept;
