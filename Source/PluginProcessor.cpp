@@ -959,9 +959,10 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 //
 //   input gain, input meter                                      runChain
 //   saturation path's entry: the signal here, entry and drive
-//     gains, the voicing's pre-gain, the high-pass               runSaturationEntry
+//     gains                                                      runSaturationEntry
 //   pre-saturation, 4x oversampled                               runPreSaturation
-//   fixed bells | saturation path's voicing bell                 runFixedBellsAndSaturationBell
+//   fixed bells | saturation path's pre-gain, high-pass and
+//     voicing bell                                               runFixedBellsAndSaturationFilters
 //   saturation path's curve (4x); soloed, its shelf and post-gain
 //     replace the signal (the tone section is skipped)           runSaturationCurve
 //   saturation path's shelf, post-gain and mix into the signal,
@@ -979,7 +980,7 @@ void TavoneBassAudioProcessor::delayInput (const juce::AudioBuffer<float>& buffe
 // every filter's state in memory across the call, which costs more than the call itself. So those calls run in
 // passes of their own: the compressors' gains, PRESENCIA's levels and linear gains and the tone controls' designs
 // (one for every sample while a knob ramps) are worked out for the whole chunk ahead of the filters that use
-// them, and the saturation high-pass runs alone.
+// them.
 void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 {
     const ChainChunk chunk = beginChunk (buffer);
@@ -997,7 +998,7 @@ void TavoneBassAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
     if (saturating)
         runSaturationEntry (chunk, saturation);
     runPreSaturation (buffer);
-    runFixedBellsAndSaturationBell (chunk, saturating);
+    runFixedBellsAndSaturationFilters (chunk, saturating ? &saturation : nullptr);
     const bool soloed = saturating && saturation.solo;
     if (saturating)
         runSaturationCurve (chunk, saturation);
@@ -1050,9 +1051,6 @@ void TavoneBassAudioProcessor::runSaturationEntry (const ChainChunk& chunk, cons
 
     for (auto& bell : satVoicingBell)
         bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
-
-    processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
-                        { return satHighPass[c].processSample (x * voicing.preGain); });
 }
 
 void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffer)
@@ -1066,12 +1064,12 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     preSatOversampler->processSamplesDown (block);
 }
 
-void TavoneBassAudioProcessor::runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept
+void TavoneBassAudioProcessor::runFixedBellsAndSaturationFilters (const ChainChunk& chunk, const SaturationControls* saturation) noexcept
 {
     const auto fixedBells = [this] (size_t c, float x)
     { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); };
 
-    if (! withSaturationPath)
+    if (saturation == nullptr)
     {
         processChannelPair (chunk.main, chunk.numSamples, fixedBells);
         return;
@@ -1081,15 +1079,18 @@ void TavoneBassAudioProcessor::runFixedBellsAndSaturationBell (const ChainChunk&
     float* const main1 = chunk.main.right;
     float* const sat0 = chunk.saturation.left;
     float* const sat1 = chunk.saturation.right;
+    const float preGain = voicingFor (saturation->moderno).preGain;
+    const auto saturationFilters = [this, preGain] (size_t c, float x)
+    { return satVoicingBell[c].processSample (satHighPass[c].processSample (x * preGain)); };
 
     for (int i = 0; i < chunk.numSamples; ++i)
     {
         main0[i] = fixedBells (0, main0[i]);
-        sat0[i] = satVoicingBell[0].processSample (sat0[i]);
+        sat0[i] = saturationFilters (0, sat0[i]);
         if (main1 != nullptr)
         {
             main1[i] = fixedBells (1, main1[i]);
-            sat1[i] = satVoicingBell[1].processSample (sat1[i]);
+            sat1[i] = saturationFilters (1, sat1[i]);
         }
     }
 }

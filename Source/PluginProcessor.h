@@ -295,7 +295,7 @@ private:
     ChainChunk beginChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void runSaturationEntry (const ChainChunk& chunk, const SaturationControls& controls);
     void runPreSaturation (juce::AudioBuffer<float>& buffer);
-    void runFixedBellsAndSaturationBell (const ChainChunk& chunk, bool withSaturationPath) noexcept;
+    void runFixedBellsAndSaturationFilters (const ChainChunk& chunk, const SaturationControls* saturation) noexcept;
     void runSaturationCurve (const ChainChunk& chunk, const SaturationControls& controls);
     void runToneDetectorFilters (const ChainChunk& chunk, const SaturationControls* joining) noexcept;
     void runLowBoostCompressor (const ChainChunk& chunk) noexcept;
