@@ -674,6 +674,7 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     }
 
     lowShelfAngle = tavone::dsp::RbjBiquad::angleOf (lowShelfHz, fsF);
+    toneDesigned = {};
     lowBoostCompressor.prepare (sampleRate, lowBoostThresholdDb, lowBoostRatio, lowBoostAttack, lowBoostRelease, lowBoostKneeDb);
     parallelCompressor.prepare (sampleRate, pcompRestThresholdDb, pcompRatio, pcompAttack, pcompRelease, pcompKneeDb);
     presenceFastFollower.prepare (sampleRate, presenceFastAttackMs, presenceFastReleaseMs);
@@ -1169,18 +1170,24 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk, 
     const bool ramping = readKnobPair (lowSmoother, chunkControls.low, low, presenciaSmoother, chunkControls.presencia, presencia, numSamples);
     const int designs = designsFor (ramping, numSamples);
 
-    for (int i = 0; i < designs; ++i)
+    // Steady knobs keep the designs at the tracks' start from the last chunk that made them (tiny host blocks
+    // would otherwise design again at every call).
+    if (! toneDesigned.holds (ramping, low[0], presencia[0]))
     {
-        boostGain[i] = fastDecibelsToGain (lowBoostDb (low[i]));
-        level[i] = lowBoostLevel (low[i]);
-        probeGain[i] = fastDecibelsToGain (presenceBoostDb (presencia[i]));
-    }
+        for (int i = 0; i < designs; ++i)
+        {
+            boostGain[i] = fastDecibelsToGain (lowBoostDb (low[i]));
+            level[i] = lowBoostLevel (low[i]);
+            probeGain[i] = fastDecibelsToGain (presenceBoostDb (presencia[i]));
+        }
 
-    // The cut shelf's amplitude is 10^(dB / 40).
-    float* amplitude = lowTrack.amplitude.data();
-    for (int i = 0; i < designs; ++i)
-        amplitude[i] = fastDecibelsToGain (0.5f * toneCutDb (low[i]));
-    RbjBiquad::designLowShelves (amplitude, lowShelfAngle.cosine, lowShelfAngle.sine, lowShelfSlope, designs, b0, b1, b2, a1, a2);
+        // The cut shelf's amplitude is 10^(dB / 40).
+        float* amplitude = lowTrack.amplitude.data();
+        for (int i = 0; i < designs; ++i)
+            amplitude[i] = fastDecibelsToGain (0.5f * toneCutDb (low[i]));
+        RbjBiquad::designLowShelves (amplitude, lowShelfAngle.cosine, lowShelfAngle.sine, lowShelfSlope, designs, b0, b1, b2, a1, a2);
+        toneDesigned.remember (ramping, low[0], presencia[0]);
+    }
     for (float* track : { boostGain, level, presencia })
         holdFirstValue (track, designs, numSamples);
 
@@ -1278,14 +1285,23 @@ void TavoneBassAudioProcessor::runPresenciaGains (const ChainChunk& chunk) noexc
     // A transient above the running level pulls the boost back by its excess in dB, up to the ceiling for the
     // setting; a fast mean square at or below the slow one is no excess. Chosen by bit masks, so that the pass
     // vectorises.
-    using tavone::dsp::EnvelopeFollower;
-    for (int i = 0; i < numSamples; ++i)
+    // A knob at or below 0 cuts: no boost to pull back, and neither level is needed.
+    if (*std::max_element (knob, knob + numSamples) <= 0.0f)
     {
-        const float knobValue = knob[i];
-        const float excessDb = EnvelopeFollower::levelDbOf (fast[i]) - EnvelopeFollower::levelDbOf (slow[i]);
-        const float limitedDb = selectBits (excessDb < 0.0f, 0.0f, std::min (presenceMaxReductionDb (knobValue), excessDb));
-        const float reductionDb = selectBits (fast[i] > slow[i], limitedDb, 0.0f);
-        shelfDb[i] = selectBits (knobValue <= 0.0f, toneCutDb (knobValue), presenceBoostDb (knobValue) - reductionDb);
+        for (int i = 0; i < numSamples; ++i)
+            shelfDb[i] = toneCutDb (knob[i]);
+    }
+    else
+    {
+        using tavone::dsp::EnvelopeFollower;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float knobValue = knob[i];
+            const float excessDb = EnvelopeFollower::levelDbOf (fast[i]) - EnvelopeFollower::levelDbOf (slow[i]);
+            const float limitedDb = selectBits (excessDb < 0.0f, 0.0f, std::min (presenceMaxReductionDb (knobValue), excessDb));
+            const float reductionDb = selectBits (fast[i] > slow[i], limitedDb, 0.0f);
+            shelfDb[i] = selectBits (knobValue <= 0.0f, toneCutDb (knobValue), presenceBoostDb (knobValue) - reductionDb);
+        }
     }
 
     // The shelf's linear gains, for the whole chunk in one pass that vectorises.

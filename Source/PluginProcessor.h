@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -179,6 +180,25 @@ private:
         std::vector<float> compressorGain;                        // the boost path's peaks, then its gains
         std::vector<float> boostGain, level;
     } lowTrack;
+
+    // The knob positions the designs at the start of the LOW and PRESENCIA tracks were made for while both knobs
+    // stood still (none after a ramp, or before the first chunk).
+    struct SteadyDesign
+    {
+        float first = std::numeric_limits<float>::quiet_NaN();
+        float second = std::numeric_limits<float>::quiet_NaN();
+
+        bool holds (bool ramping, float firstNow, float secondNow) const noexcept
+        {
+            return ! ramping && tavone::dsp::sameValue (first, firstNow) && tavone::dsp::sameValue (second, secondNow);
+        }
+
+        void remember (bool ramping, float firstNow, float secondNow) noexcept
+        {
+            *this = ramping ? SteadyDesign {} : SteadyDesign { firstNow, secondNow };
+        }
+    };
+    SteadyDesign toneDesigned;
 
     LinearSmoother presenciaSmoother;
     std::array<SvfEqBand, 2> presenceProbeShelf;

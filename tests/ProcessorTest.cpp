@@ -842,6 +842,27 @@ TEST (Chain, AfterAPreparationTheParallelCompressorFadesInFromRest)
 
 // A host's reset (and LV2's reactivation) does to the state what a preparation does: the same fade-in of the
 // compressor, and a render bit for bit that of a freshly prepared processor at the same values.
+TEST (Chain, APreparationAtAnotherRateDesignsTheStillToneControlsAgain)
+{
+    // The same still settings, played at 48 kHz and then prepared at 96 kHz, must sound as a chain prepared at
+    // 96 kHz from the start: no design made for the old rate may survive the preparation.
+    ChainHarness moved (48000.0, 512), fresh (96000.0, 512);
+    for (auto* chain : { &moved, &fresh })
+    {
+        chain->set ("LOW", -7.0f);
+        chain->set ("PRESENCIA", 5.0f);
+        chain->set ("MID", 3.0f);
+        chain->set ("HIGH", -4.0f);
+    }
+    moved.processMono (testsupport::sine (55.0, 48000.0, 48000, 0.5));
+    moved.rate = 96000.0;
+    moved.playThenPrepare();
+    fresh.playThenPrepare();
+
+    const auto signal = testsupport::sine (80.0, 96000.0, 48000, 0.5);
+    EXPECT_EQ (moved.processMono (signal), fresh.processMono (signal));
+}
+
 TEST (Chain, ResetDoesWhatAPreparationDoes)
 {
     ChainHarness reset, prepared, dry;
