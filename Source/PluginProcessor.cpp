@@ -167,11 +167,12 @@ float modernoCurve (float x) noexcept
 }
 
 // Each curve over a block: the chain's heaviest loops after the oversamplers. Where the compiler can, each is
-// built twice, for the baseline instruction set and for AVX2 (eight samples at a time), and the processor takes
-// the one the machine supports when it loads. Neither uses fused multiply-add: both give the same samples.
+// built three times, for the baseline instruction set, AVX2 (eight samples at a time) and AVX-512 (sixteen), and
+// the processor takes the widest the machine supports when it loads. None fuses a multiply and an add: all give
+// the same samples.
 // ThreadSanitizer's instrumented code cannot run in the loader's choice between the clones, before it is started.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
- #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
 #else
  #define TAVONE_WIDE_VECTOR_CLONES
 #endif

@@ -8,9 +8,9 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
- #define TAVONE_HALF_BAND_AVX2 1
+ #define TAVONE_HALF_BAND_WIDE_VECTORS 1
 #else
- #define TAVONE_HALF_BAND_AVX2 0
+ #define TAVONE_HALF_BAND_WIDE_VECTORS 0
 #endif
 
 namespace tavone::dsp
@@ -21,7 +21,7 @@ namespace tavone::dsp
 //
 // Why the samples are the same: every output sums its own symmetric tap pairs in the framework's order, each
 // pair added before it is multiplied, starting from zero, the centre tap last; doubling on the way up is exact;
-// nothing is fused (no multiply-add instructions in either instruction set used here).
+// nothing is fused (the project is built never to fuse a multiply and an add, which AVX-512 could).
 // Why it is fast: vectors run several consecutive outputs side by side (each lane one output, so no rounding
 // changes), with four independent accumulators in flight to hide the adds' latency; the histories sit in
 // linear buffers moved once a block instead of being shifted by every sample.
@@ -30,12 +30,13 @@ class HalfBandOversampler
 public:
     static constexpr size_t factor = 4;
 
-    // The per-sample loops exist for the baseline instruction set and for AVX2 (without fused multiply-add);
-    // the widest one the machine supports is used.
+    // The per-sample loops exist for the baseline instruction set (four outputs side by side), AVX2 (eight) and
+    // AVX-512 (sixteen); the widest one the machine supports is used.
     enum class InstructionSet
     {
         baseline,
-        avx2
+        avx2,
+        avx512
     };
 
     // Designs the filters and sizes every buffer for blocks of up to `maxBlock` samples: all allocation is here.
@@ -50,16 +51,19 @@ public:
         oversampled.clear();
         latency = stages[0].latency / 2.0f + stages[1].latency / 4.0f;
 
-        if (supports (InstructionSet::avx2))
-            instructionSet = InstructionSet::avx2;
+        for (auto set : { InstructionSet::avx2, InstructionSet::avx512 })
+            if (supports (set))
+                instructionSet = set;
     }
 
     static bool supports (InstructionSet set) noexcept
     {
         if (set == InstructionSet::baseline)
             return true;
-       #if TAVONE_HALF_BAND_AVX2
-        return __builtin_cpu_supports ("avx2") != 0;
+       #if TAVONE_HALF_BAND_WIDE_VECTORS
+        if (set == InstructionSet::avx2)
+            return __builtin_cpu_supports ("avx2") != 0;
+        return __builtin_cpu_supports ("avx512f") != 0;
        #else
         return false;
        #endif
@@ -208,6 +212,7 @@ private:
 
     using Vector4 = float __attribute__ ((vector_size (16)));
     using Vector8 = float __attribute__ ((vector_size (32)));
+    using Vector16 = float __attribute__ ((vector_size (64)));
 
     // out[i] = 0 + (older[i] + newer[i]) * pairs[0] + (older[i + 1] + newer[i - 1]) * pairs[1] + ...
     //          (+ centre[i] * centreTap)
@@ -347,7 +352,7 @@ private:
         keepHistory (channel.down1Odd, first.centreDelay(), n);
     }
 
-   #if TAVONE_HALF_BAND_AVX2
+   #if TAVONE_HALF_BAND_WIDE_VECTORS
     __attribute__ ((target ("avx2"), flatten)) void upChannelAvx2 (Channel& channel, const float* input, float* output, size_t n) const noexcept
     {
         upChannelWith<Vector8> (channel, input, output, n);
@@ -357,11 +362,23 @@ private:
     {
         downChannelWith<Vector8> (channel, input, output, n);
     }
+
+    __attribute__ ((target ("avx512f"), flatten)) void upChannelAvx512 (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        upChannelWith<Vector16> (channel, input, output, n);
+    }
+
+    __attribute__ ((target ("avx512f"), flatten)) void downChannelAvx512 (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    {
+        downChannelWith<Vector16> (channel, input, output, n);
+    }
    #endif
 
     void upChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
     {
-       #if TAVONE_HALF_BAND_AVX2
+       #if TAVONE_HALF_BAND_WIDE_VECTORS
+        if (instructionSet == InstructionSet::avx512)
+            return upChannelAvx512 (channel, input, output, n);
         if (instructionSet == InstructionSet::avx2)
             return upChannelAvx2 (channel, input, output, n);
        #endif
@@ -370,7 +387,9 @@ private:
 
     void downChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
     {
-       #if TAVONE_HALF_BAND_AVX2
+       #if TAVONE_HALF_BAND_WIDE_VECTORS
+        if (instructionSet == InstructionSet::avx512)
+            return downChannelAvx512 (channel, input, output, n);
         if (instructionSet == InstructionSet::avx2)
             return downChannelAvx2 (channel, input, output, n);
        #endif

@@ -68,6 +68,17 @@ std::string nameOf (Signal signal)
     return {};
 }
 
+std::string nameOf (HalfBandOversampler::InstructionSet set)
+{
+    switch (set)
+    {
+        case HalfBandOversampler::InstructionSet::baseline: return "baseline";
+        case HalfBandOversampler::InstructionSet::avx2: return "AVX2";
+        case HalfBandOversampler::InstructionSet::avx512: return "AVX-512";
+    }
+    return {};
+}
+
 float withBits (uint32_t bits)
 {
     float value;
@@ -166,7 +177,7 @@ std::vector<BlockPlan> blockPlans()
 // differently patterned NaNs meet).
 void expectSameSamples (Signal signal, size_t numChannels, HalfBandOversampler::InstructionSet set, const BlockPlan& plan, bool shaped)
 {
-    SCOPED_TRACE (nameOf (signal) + ", " + std::to_string (numChannels) + " channel(s), " + (set == HalfBandOversampler::InstructionSet::avx2 ? "AVX2" : "baseline")
+    SCOPED_TRACE (nameOf (signal) + ", " + std::to_string (numChannels) + " channel(s), " + nameOf (set)
                   + ", blocks " + plan.name + (shaped ? ", shaped" : ""));
 
     Reference reference (numChannels);
@@ -231,9 +242,11 @@ void expectSameSamples (Signal signal, size_t numChannels, HalfBandOversampler::
 
 std::vector<HalfBandOversampler::InstructionSet> supportedSets()
 {
-    std::vector<HalfBandOversampler::InstructionSet> sets { HalfBandOversampler::InstructionSet::baseline };
-    if (HalfBandOversampler::supports (HalfBandOversampler::InstructionSet::avx2))
-        sets.push_back (HalfBandOversampler::InstructionSet::avx2);
+    std::vector<HalfBandOversampler::InstructionSet> sets;
+    for (auto set : { HalfBandOversampler::InstructionSet::baseline, HalfBandOversampler::InstructionSet::avx2,
+                      HalfBandOversampler::InstructionSet::avx512 })
+        if (HalfBandOversampler::supports (set))
+            sets.push_back (set);
     return sets;
 }
 
