@@ -325,11 +325,8 @@ bool readKnobPair (Smoother& first, float firstTarget, float* firstTrack, Smooth
     first.setTargetValue (firstTarget);
     second.setTargetValue (secondTarget);
     const bool ramping = first.isSmoothing() || second.isSmoothing();
-    for (int i = 0; i < designsFor (ramping, numSamples); ++i)
-    {
-        firstTrack[i] = first.getNextValue();
-        secondTrack[i] = second.getNextValue();
-    }
+    first.fill (firstTrack, designsFor (ramping, numSamples));
+    second.fill (secondTrack, designsFor (ramping, numSamples));
     return ramping;
 }
 
@@ -1394,23 +1391,19 @@ bool TavoneBassAudioProcessor::runParallelCompressor (const ChainChunk& chunk) n
     float* makeup = pcompTrack.makeupGain.data();
     float* gains = pcompTrack.gain.data();
 
-    // Every sample's settings (they move while a control ramps) and the channels' peak.
-    float act = 0.0f, threshold = 0.0f, mk = 1.0f;
-    const auto follow = [&] (int)
-    {
-        act = pcompActive.getNextValue();
-        threshold = pcompThresholdDb.getNextValue();
-        mk = fastDecibelsToGain (pcompMakeupDb.getNextValue());
-    };
-
+    // Every sample's settings (they move while a control ramps, else once for the chunk), then the channels' peaks.
     const bool ramping = pcompActive.isSmoothing() || pcompThresholdDb.isSmoothing() || pcompMakeupDb.isSmoothing();
-    forEachSampleDesigned (ramping, numSamples, follow, [&] (int i)
-    {
-        active[i] = act;
-        thresholdDb[i] = threshold;
-        makeup[i] = mk;
+    const int designs = designsFor (ramping, numSamples);
+    pcompActive.fill (active, designs);
+    pcompThresholdDb.fill (thresholdDb, designs);
+    pcompMakeupDb.fill (makeup, designs);
+    for (int i = 0; i < designs; ++i)
+        makeup[i] = fastDecibelsToGain (makeup[i]);
+    for (float* track : { active, thresholdDb, makeup })
+        holdFirstValue (track, designs, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
         gains[i] = channelPeak (left, right, i);
-    });
 
     parallelCompressor.computeGains (gains, thresholdDb, gains, numSamples);
 

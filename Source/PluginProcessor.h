@@ -5,6 +5,7 @@
 #include "dsp/FirstOrderFilter.h"
 #include "dsp/FixedDelay.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/LinearSmoother.h"
 #include "dsp/LookaheadPeakLimiter.h"
 #include "dsp/RbjBiquad.h"
 #include "dsp/RmsClipFollower.h"
@@ -89,7 +90,7 @@ private:
     using SvfEqBand = tavone::dsp::SvfEqBand;
     using RbjBiquad = tavone::dsp::RbjBiquad;
     using Oversampler = tavone::dsp::HalfBandOversampler;
-    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using LinearSmoother = tavone::dsp::LinearSmoother;
 
     // Each parameter's value as the host and the editor set it, owned by `parameters`; read through plainValueOf.
     std::atomic<float>* inGainParam = nullptr;
