@@ -7,6 +7,17 @@
 #include <functional>
 #include <limits>
 
+// A unit's per-sample step, always inlined into the loops that call it: those loops overlap the recursions of
+// several filters, which only works once they sit in one body, and the compiler's size limits for a file as large
+// as the processor's would otherwise leave some of them as calls.
+#if defined(__GNUC__)
+ #define TAVONE_PER_SAMPLE __attribute__ ((always_inline)) inline
+#elif defined(_MSC_VER)
+ #define TAVONE_PER_SAMPLE __forceinline
+#else
+ #define TAVONE_PER_SAMPLE inline
+#endif
+
 // Level and time-constant conversions shared by every unit of the chain. Levels floor at -100 dB: a gain of
 // -100 dB or less is silence, and silence reads as -100 dB.
 namespace tavone::dsp

@@ -25,7 +25,7 @@ struct EnvelopeFollower
         meanSquare = 0.0f;
     }
 
-    void process (float squaredPeak) noexcept
+    TAVONE_PER_SAMPLE void process (float squaredPeak) noexcept
     {
         const float coeff = squaredPeak > meanSquare ? attackCoeff : releaseCoeff;
         meanSquare += (squaredPeak - meanSquare) * coeff;

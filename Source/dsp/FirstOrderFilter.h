@@ -37,7 +37,7 @@ struct FirstOrderFilter
 
     void reset() noexcept { state = 0.0f; }
 
-    float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept
     {
         const float output = (b0 * x) + state;
         state = (b1 * x) - (a1 * output);

@@ -109,7 +109,7 @@ struct RbjBiquad
         designed = {};
     }
 
-    float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept
     {
         const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;

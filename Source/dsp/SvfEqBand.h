@@ -104,7 +104,7 @@ struct SvfEqBand
         s2 = ownS2;
     }
 
-    float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept
     {
         const float hp = (x - (k + g) * s1 - s2) * hpScale;
         const float bp = g * hp + s1;

@@ -61,7 +61,7 @@ struct ThreePoleFilter
         firstOrder.reset();
     }
 
-    float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept
     {
         const float yHP = h * (x - s1 * (g + r2) - s2);
         const float yBP = yHP * g + s1;
