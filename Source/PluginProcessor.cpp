@@ -1063,35 +1063,45 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     preSatOversampler->processSamplesDown (block);
 }
 
+// The passes run their filters and followers on local copies, written back when the pass ends: the compiler cannot
+// tell whether the samples written through the chunk's pointers overlap a member's state, and would store and
+// reload every state at every sample, in its recursion's path; a copy nothing else can reach stays in registers.
 void TavoneBassAudioProcessor::runFixedBellsAndSaturationFilters (const ChainChunk& chunk, const SaturationControls* saturation) noexcept
 {
-    const auto fixedBells = [this] (size_t c, float x)
-    { return fixedUpperBell[c].processSample (fixedLowBell[c].processSample (x)); };
+    auto lowBells = fixedLowBell;
+    auto upperBells = fixedUpperBell;
+    const auto fixedBells = [&] (size_t c, float x)
+    { return upperBells[c].processSample (lowBells[c].processSample (x)); };
 
     if (saturation == nullptr)
-    {
         processChannelPair (chunk.main, chunk.numSamples, fixedBells);
-        return;
-    }
-
-    float* const main0 = chunk.main.left;
-    float* const main1 = chunk.main.right;
-    float* const sat0 = chunk.saturation.left;
-    float* const sat1 = chunk.saturation.right;
-    const float preGain = voicingFor (saturation->moderno).preGain;
-    const auto saturationFilters = [this, preGain] (size_t c, float x)
-    { return satVoicingBell[c].processSample (satHighPass[c].processSample (x * preGain)); };
-
-    for (int i = 0; i < chunk.numSamples; ++i)
+    else
     {
-        main0[i] = fixedBells (0, main0[i]);
-        sat0[i] = saturationFilters (0, sat0[i]);
-        if (main1 != nullptr)
+        float* const main0 = chunk.main.left;
+        float* const main1 = chunk.main.right;
+        float* const sat0 = chunk.saturation.left;
+        float* const sat1 = chunk.saturation.right;
+        const float preGain = voicingFor (saturation->moderno).preGain;
+        auto highPasses = satHighPass;
+        auto voicingBells = satVoicingBell;
+        const auto saturationFilters = [&] (size_t c, float x)
+        { return voicingBells[c].processSample (highPasses[c].processSample (x * preGain)); };
+
+        for (int i = 0; i < chunk.numSamples; ++i)
         {
-            main1[i] = fixedBells (1, main1[i]);
-            sat1[i] = saturationFilters (1, sat1[i]);
+            main0[i] = fixedBells (0, main0[i]);
+            sat0[i] = saturationFilters (0, sat0[i]);
+            if (main1 != nullptr)
+            {
+                main1[i] = fixedBells (1, main1[i]);
+                sat1[i] = saturationFilters (1, sat1[i]);
+            }
         }
+        satHighPass = highPasses;
+        satVoicingBell = voicingBells;
     }
+    fixedLowBell = lowBells;
+    fixedUpperBell = upperBells;
 }
 
 // The saturation path's curve, 4x oversampled. Soloed, the path's shelf and post-gain follow here and the path
@@ -1191,14 +1201,21 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk, 
 
     setShapeOfPair (presenceProbeShelf, SvfEqBand::highShelf, presenceHz, presenceQ);
 
+    auto postShelves = satPostShelf;
+    auto cutShelves = lowCutShelf;
+    auto boostFilters = lowBoostFilter;
+    auto probes = presenceProbeShelf;
+    auto fastFollower = presenceFastFollower;
+    auto slowFollower = presenceSlowFollower;
+
     const auto design = [&] (int d)
     {
-        for (auto& shelf : lowCutShelf)
+        for (auto& shelf : cutShelves)
             shelf.setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
 
         // The probes run only while PRESENCIA boosts.
         if (presencia[d] > 0.0f)
-            for (auto& probe : presenceProbeShelf)
+            for (auto& probe : probes)
                 probe.setGain (presenceBoostDb (presencia[d]), probeGain[d]);
     };
 
@@ -1213,40 +1230,47 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk, 
         float in1 = main1 != nullptr ? main1[i] : in0;
         if (joining != nullptr)
         {
-            in0 = in0 + satPostShelf[0].processSample (sat0[i]) * satPostGain * satMix[i];
-            in1 = main1 != nullptr ? in1 + satPostShelf[1].processSample (sat1[i]) * satPostGain * satMix[i] : in0;
+            in0 = in0 + postShelves[0].processSample (sat0[i]) * satPostGain * satMix[i];
+            in1 = main1 != nullptr ? in1 + postShelves[1].processSample (sat1[i]) * satPostGain * satMix[i] : in0;
         }
-        const float x0 = lowCutShelf[0].processSample (in0);
+        const float x0 = cutShelves[0].processSample (in0);
         main0[i] = x0;
-        const float y0 = lowBoostFilter[0].processSample (in0);
-        const float y1 = lowBoostFilter[1].processSample (in1);
+        const float y0 = boostFilters[0].processSample (in0);
+        const float y1 = boostFilters[1].processSample (in1);
         boost0[i] = y0;
         lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
 
         float x1 = x0;
         if (main1 != nullptr)
         {
-            x1 = lowCutShelf[1].processSample (in1);
+            x1 = cutShelves[1].processSample (in1);
             main1[i] = x1;
             boost1[i] = y1;
         }
 
         if (presencia[i] <= 0.0f)
         {
-            presenceFastFollower.meanSquare = 0.0f;
-            presenceSlowFollower.meanSquare = 0.0f;
+            fastFollower.meanSquare = 0.0f;
+            slowFollower.meanSquare = 0.0f;
         }
         else
         {
-            const float p0 = presenceProbeShelf[0].processSample (x0);
-            const float p1 = presenceProbeShelf[1].processSample (x1);
+            const float p0 = probes[0].processSample (x0);
+            const float p1 = probes[1].processSample (x1);
             const float peak = std::max (std::fabs (p0), std::fabs (p1));
-            presenceFastFollower.process (peak * peak);
-            presenceSlowFollower.process (peak * peak);
+            fastFollower.process (peak * peak);
+            slowFollower.process (peak * peak);
         }
-        fast[i] = presenceFastFollower.meanSquare;
-        slow[i] = presenceSlowFollower.meanSquare;
+        fast[i] = fastFollower.meanSquare;
+        slow[i] = slowFollower.meanSquare;
     });
+
+    satPostShelf = postShelves;
+    lowCutShelf = cutShelves;
+    lowBoostFilter = boostFilters;
+    presenceProbeShelf = probes;
+    presenceFastFollower = fastFollower;
+    presenceSlowFollower = slowFollower;
 }
 
 // LOW's boost path, scaled by its compressor's gains, the boost and the knob's level.
@@ -1340,27 +1364,35 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
     setShapeOfPair (midBell, SvfEqBand::bell, midHz, midHighQ);
     setShapeOfPair (highBell, SvfEqBand::bell, highHz, midHighQ);
 
+    auto shelves = presenceShelf;
+    auto midBells = midBell;
+    auto highBells = highBell;
+
     const auto design = [&] (int d)
     {
-        for (auto& band : midBell)
+        for (auto& band : midBells)
             band.setGain (midDb[d], midGain[d]);
-        for (auto& band : highBell)
+        for (auto& band : highBells)
             band.setGain (highDb[d], highGain[d]);
     };
 
     forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
     {
-        presenceShelf[0].setGain (shelfDb[i], shelfGain[i]);
-        presenceShelf[1].setGain (shelfDb[i], shelfGain[i]);
+        shelves[0].setGain (shelfDb[i], shelfGain[i]);
+        shelves[1].setGain (shelfDb[i], shelfGain[i]);
 
-        const float x0 = presenceShelf[0].processSample (left[i]) + boostLeft[i];
-        left[i] = highBell[0].processSample (midBell[0].processSample (x0));
+        const float x0 = shelves[0].processSample (left[i]) + boostLeft[i];
+        left[i] = highBells[0].processSample (midBells[0].processSample (x0));
         if (right != nullptr)
         {
-            const float x1 = presenceShelf[1].processSample (right[i]) + boostRight[i];
-            right[i] = highBell[1].processSample (midBell[1].processSample (x1));
+            const float x1 = shelves[1].processSample (right[i]) + boostRight[i];
+            right[i] = highBells[1].processSample (midBells[1].processSample (x1));
         }
     });
+
+    presenceShelf = shelves;
+    midBell = midBells;
+    highBell = highBells;
 }
 
 //==============================================================================================================

@@ -75,6 +75,11 @@ struct LookaheadPeakLimiter
     void processSamples (float* channel0, float* channel1, int numSamples) noexcept
     {
         const int capacity = lookahead + 1;
+        // The gain and its settings in locals: the compiler cannot tell whether the channels overlap the members,
+        // and would write and read the gain back at every sample, in its recursion's path.
+        const float limit = ceiling;
+        const float release = releaseCoeff;
+        float g = gain;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -82,7 +87,7 @@ struct LookaheadPeakLimiter
             const float x1 = channel1 != nullptr ? channel1[i] : x0;
 
             const float peak = std::max (std::fabs (x0), std::fabs (x1));
-            const float required = peak > ceiling ? ceiling / peak : 1.0f;
+            const float required = peak > limit ? limit / peak : 1.0f;
 
             while (minCount > 0 && minValues[index (minHead + minCount - 1, capacity)] >= required)
                 --minCount;
@@ -113,23 +118,24 @@ struct LookaheadPeakLimiter
             }
 
             const auto average = static_cast<float> (avgSum / static_cast<double> (lookahead));
-            gain = gain > average ? average : gain + (average - gain) * releaseCoeff;
+            g = g > average ? average : g + (average - g) * release;
 
             const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
             const auto write = static_cast<size_t> (writeIndex);
             const auto read = static_cast<size_t> (next);
 
             delayLine0[write] = x0;
-            channel0[i] = delayLine0[read] * gain;
+            channel0[i] = delayLine0[read] * g;
 
             if (channel1 != nullptr)
             {
                 delayLine1[write] = x1;
-                channel1[i] = delayLine1[read] * gain;
+                channel1[i] = delayLine1[read] * g;
             }
 
             writeIndex = next;
         }
+        gain = g;
     }
 
     // Whether the limiter is steady: each delay line holds one value all through (what it was fed, over and over),

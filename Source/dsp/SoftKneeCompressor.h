@@ -89,8 +89,15 @@ private:
         for (int i = 0; i < numSamples; ++i)
             gains[i] = curveDb (fastGainToDecibels (peaks[i]), thresholdAt (i));
 
+        // The envelope in a local of its own: the compiler cannot tell whether `gains` overlaps the member, and
+        // would write and read it back at every sample, in the recursion's path.
+        float envelope = envelopeDb;
         for (int i = 0; i < numSamples; ++i)
-            gains[i] = advanceEnvelope (gains[i]);
+        {
+            envelope = nextEnvelope (envelope, gains[i]);
+            gains[i] = envelope;
+        }
+        envelopeDb = envelope;
 
         for (int i = 0; i < numSamples; ++i)
             gains[i] = fastDecibelsToGain (gains[i]);
@@ -101,10 +108,15 @@ private:
         return staticCurveDb (fastGainToDecibels (peak));
     }
 
+    float nextEnvelope (float envelope, float target) const noexcept
+    {
+        const float coeff = envelope <= target ? releaseCoeff : attackCoeff;
+        return envelope + (target - envelope) * coeff;
+    }
+
     float advanceEnvelope (float target) noexcept
     {
-        const float coeff = envelopeDb <= target ? releaseCoeff : attackCoeff;
-        envelopeDb += (target - envelopeDb) * coeff;
+        envelopeDb = nextEnvelope (envelopeDb, target);
         return envelopeDb;
     }
 
