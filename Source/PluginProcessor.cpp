@@ -167,12 +167,13 @@ float modernoCurve (float x) noexcept
 }
 
 // Each curve over a block: the chain's heaviest loops after the oversamplers. Where the compiler can, each is
-// built three times, for the baseline instruction set, AVX2 (eight samples at a time) and AVX-512 (sixteen), and
-// the processor takes the widest the machine supports when it loads. None fuses a multiply and an add: all give
-// the same samples.
+// built twice, for the baseline instruction set and for AVX2 (eight samples at a time), and the processor takes
+// the one the machine supports when it loads. Neither fuses a multiply and an add: both give the same samples.
+// (An AVX-512 build gains a little on long blocks but runs the four samples of a one-sample call one by one:
+// three times the cost where hosts split their blocks finely.)
 // ThreadSanitizer's instrumented code cannot run in the loader's choice between the clones, before it is started.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
- #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
+ #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define TAVONE_WIDE_VECTOR_CLONES
 #endif
@@ -351,6 +352,39 @@ void setShapeOfPair (std::array<SvfEqBand, 2>& pair, int mode, float frequency, 
 {
     if (pair[0].setShape (mode, frequency, q))
         pair[1].copyDesign (pair[0]);
+}
+
+// Runs `pass (units...)` on the units themselves for short chunks, else on local copies written back when it ends.
+// The compiler cannot tell whether the samples a pass writes through the chunk's pointers overlap a member's state,
+// so it stores and reloads every state at every sample, in its recursion's path; a copy nothing else can reach
+// stays in registers. Copying costs more than it saves over a few samples (hosts that split blocks finely).
+constexpr int workingCopiesFrom = 32;
+
+// Each unit is copied on its own: one local per unit is what the compiler keeps in registers, where one aggregate
+// of them all would be too large for it.
+template <typename Pass>
+void passOnCopies (Pass&& pass)
+{
+    pass();
+}
+
+// Flattened: the pass must be inlined here, or the copies would reach it by address and be stored and reloaded all
+// the same.
+template <typename Pass, typename Unit, typename... Rest>
+[[gnu::flatten]] void passOnCopies (Pass&& pass, Unit& unit, Rest&... rest)
+{
+    Unit copy = unit;
+    passOnCopies ([&pass, &copy] (auto&... restCopies) { pass (copy, restCopies...); }, rest...);
+    unit = copy;
+}
+
+template <typename Pass, typename... Units>
+void onWorkingCopies (int numSamples, Pass&& pass, Units&... units)
+{
+    if (numSamples < workingCopiesFrom)
+        pass (units...);
+    else
+        passOnCopies (pass, units...);
 }
 
 // A track designed once for the whole chunk gets that value at every sample.
@@ -1063,45 +1097,42 @@ void TavoneBassAudioProcessor::runPreSaturation (juce::AudioBuffer<float>& buffe
     preSatOversampler->processSamplesDown (block);
 }
 
-// The passes run their filters and followers on local copies, written back when the pass ends: the compiler cannot
-// tell whether the samples written through the chunk's pointers overlap a member's state, and would store and
-// reload every state at every sample, in its recursion's path; a copy nothing else can reach stays in registers.
 void TavoneBassAudioProcessor::runFixedBellsAndSaturationFilters (const ChainChunk& chunk, const SaturationControls* saturation) noexcept
 {
-    auto lowBells = fixedLowBell;
-    auto upperBells = fixedUpperBell;
-    const auto fixedBells = [&] (size_t c, float x)
+    const auto fixedBells = [] (auto& lowBells, auto& upperBells, size_t c, float x)
     { return upperBells[c].processSample (lowBells[c].processSample (x)); };
 
     if (saturation == nullptr)
-        processChannelPair (chunk.main, chunk.numSamples, fixedBells);
-    else
     {
-        float* const main0 = chunk.main.left;
-        float* const main1 = chunk.main.right;
-        float* const sat0 = chunk.saturation.left;
-        float* const sat1 = chunk.saturation.right;
-        const float preGain = voicingFor (saturation->moderno).preGain;
-        auto highPasses = satHighPass;
-        auto voicingBells = satVoicingBell;
+        onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells)
+        {
+            processChannelPair (chunk.main, chunk.numSamples, [&] (size_t c, float x) { return fixedBells (lowBells, upperBells, c, x); });
+        }, fixedLowBell, fixedUpperBell);
+        return;
+    }
+
+    float* const main0 = chunk.main.left;
+    float* const main1 = chunk.main.right;
+    float* const sat0 = chunk.saturation.left;
+    float* const sat1 = chunk.saturation.right;
+    const float preGain = voicingFor (saturation->moderno).preGain;
+
+    onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells, auto& highPasses, auto& voicingBells)
+    {
         const auto saturationFilters = [&] (size_t c, float x)
         { return voicingBells[c].processSample (highPasses[c].processSample (x * preGain)); };
 
         for (int i = 0; i < chunk.numSamples; ++i)
         {
-            main0[i] = fixedBells (0, main0[i]);
+            main0[i] = fixedBells (lowBells, upperBells, 0, main0[i]);
             sat0[i] = saturationFilters (0, sat0[i]);
             if (main1 != nullptr)
             {
-                main1[i] = fixedBells (1, main1[i]);
+                main1[i] = fixedBells (lowBells, upperBells, 1, main1[i]);
                 sat1[i] = saturationFilters (1, sat1[i]);
             }
         }
-        satHighPass = highPasses;
-        satVoicingBell = voicingBells;
-    }
-    fixedLowBell = lowBells;
-    fixedUpperBell = upperBells;
+    }, fixedLowBell, fixedUpperBell, satHighPass, satVoicingBell);
 }
 
 // The saturation path's curve, 4x oversampled. Soloed, the path's shelf and post-gain follow here and the path
@@ -1201,76 +1232,66 @@ void TavoneBassAudioProcessor::runToneDetectorFilters (const ChainChunk& chunk, 
 
     setShapeOfPair (presenceProbeShelf, SvfEqBand::highShelf, presenceHz, presenceQ);
 
-    auto postShelves = satPostShelf;
-    auto cutShelves = lowCutShelf;
-    auto boostFilters = lowBoostFilter;
-    auto probes = presenceProbeShelf;
-    auto fastFollower = presenceFastFollower;
-    auto slowFollower = presenceSlowFollower;
-
-    const auto design = [&] (int d)
-    {
-        for (auto& shelf : cutShelves)
-            shelf.setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
-
-        // The probes run only while PRESENCIA boosts.
-        if (presencia[d] > 0.0f)
-            for (auto& probe : probes)
-                probe.setGain (presenceBoostDb (presencia[d]), probeGain[d]);
-    };
-
     const float* const sat0 = chunk.saturation.left;
     const float* const sat1 = chunk.saturation.right;
     const float* const satMix = satMixTrack.data();
     const float satPostGain = joining != nullptr ? voicingFor (joining->moderno).postGain : 0.0f;
 
-    forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
+    onWorkingCopies (numSamples, [&] (auto& postShelves, auto& cutShelves, auto& boostFilters, auto& probes, auto& fastFollower,
+                                      auto& slowFollower)
     {
-        float in0 = main0[i];
-        float in1 = main1 != nullptr ? main1[i] : in0;
-        if (joining != nullptr)
+        const auto design = [&] (int d)
         {
-            in0 = in0 + postShelves[0].processSample (sat0[i]) * satPostGain * satMix[i];
-            in1 = main1 != nullptr ? in1 + postShelves[1].processSample (sat1[i]) * satPostGain * satMix[i] : in0;
-        }
-        const float x0 = cutShelves[0].processSample (in0);
-        main0[i] = x0;
-        const float y0 = boostFilters[0].processSample (in0);
-        const float y1 = boostFilters[1].processSample (in1);
-        boost0[i] = y0;
-        lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
+            for (auto& shelf : cutShelves)
+                shelf.setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
 
-        float x1 = x0;
-        if (main1 != nullptr)
-        {
-            x1 = cutShelves[1].processSample (in1);
-            main1[i] = x1;
-            boost1[i] = y1;
-        }
+            // The probes run only while PRESENCIA boosts.
+            if (presencia[d] > 0.0f)
+                for (auto& probe : probes)
+                    probe.setGain (presenceBoostDb (presencia[d]), probeGain[d]);
+        };
 
-        if (presencia[i] <= 0.0f)
+        forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
         {
-            fastFollower.meanSquare = 0.0f;
-            slowFollower.meanSquare = 0.0f;
-        }
-        else
-        {
-            const float p0 = probes[0].processSample (x0);
-            const float p1 = probes[1].processSample (x1);
-            const float peak = std::max (std::fabs (p0), std::fabs (p1));
-            fastFollower.process (peak * peak);
-            slowFollower.process (peak * peak);
-        }
-        fast[i] = fastFollower.meanSquare;
-        slow[i] = slowFollower.meanSquare;
-    });
+            float in0 = main0[i];
+            float in1 = main1 != nullptr ? main1[i] : in0;
+            if (joining != nullptr)
+            {
+                in0 = in0 + postShelves[0].processSample (sat0[i]) * satPostGain * satMix[i];
+                in1 = main1 != nullptr ? in1 + postShelves[1].processSample (sat1[i]) * satPostGain * satMix[i] : in0;
+            }
+            const float x0 = cutShelves[0].processSample (in0);
+            main0[i] = x0;
+            const float y0 = boostFilters[0].processSample (in0);
+            const float y1 = boostFilters[1].processSample (in1);
+            boost0[i] = y0;
+            lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
 
-    satPostShelf = postShelves;
-    lowCutShelf = cutShelves;
-    lowBoostFilter = boostFilters;
-    presenceProbeShelf = probes;
-    presenceFastFollower = fastFollower;
-    presenceSlowFollower = slowFollower;
+            float x1 = x0;
+            if (main1 != nullptr)
+            {
+                x1 = cutShelves[1].processSample (in1);
+                main1[i] = x1;
+                boost1[i] = y1;
+            }
+
+            if (presencia[i] <= 0.0f)
+            {
+                fastFollower.meanSquare = 0.0f;
+                slowFollower.meanSquare = 0.0f;
+            }
+            else
+            {
+                const float p0 = probes[0].processSample (x0);
+                const float p1 = probes[1].processSample (x1);
+                const float peak = std::max (std::fabs (p0), std::fabs (p1));
+                fastFollower.process (peak * peak);
+                slowFollower.process (peak * peak);
+            }
+            fast[i] = fastFollower.meanSquare;
+            slow[i] = slowFollower.meanSquare;
+        });
+    }, satPostShelf, lowCutShelf, lowBoostFilter, presenceProbeShelf, presenceFastFollower, presenceSlowFollower);
 }
 
 // LOW's boost path, scaled by its compressor's gains, the boost and the knob's level.
@@ -1364,35 +1385,30 @@ void TavoneBassAudioProcessor::runPresenceShelfLowJoinMidHigh (const ChainChunk&
     setShapeOfPair (midBell, SvfEqBand::bell, midHz, midHighQ);
     setShapeOfPair (highBell, SvfEqBand::bell, highHz, midHighQ);
 
-    auto shelves = presenceShelf;
-    auto midBells = midBell;
-    auto highBells = highBell;
-
-    const auto design = [&] (int d)
+    onWorkingCopies (numSamples, [&] (auto& shelves, auto& midBells, auto& highBells)
     {
-        for (auto& band : midBells)
-            band.setGain (midDb[d], midGain[d]);
-        for (auto& band : highBells)
-            band.setGain (highDb[d], highGain[d]);
-    };
-
-    forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
-    {
-        shelves[0].setGain (shelfDb[i], shelfGain[i]);
-        shelves[1].setGain (shelfDb[i], shelfGain[i]);
-
-        const float x0 = shelves[0].processSample (left[i]) + boostLeft[i];
-        left[i] = highBells[0].processSample (midBells[0].processSample (x0));
-        if (right != nullptr)
+        const auto design = [&] (int d)
         {
-            const float x1 = shelves[1].processSample (right[i]) + boostRight[i];
-            right[i] = highBells[1].processSample (midBells[1].processSample (x1));
-        }
-    });
+            for (auto& band : midBells)
+                band.setGain (midDb[d], midGain[d]);
+            for (auto& band : highBells)
+                band.setGain (highDb[d], highGain[d]);
+        };
 
-    presenceShelf = shelves;
-    midBell = midBells;
-    highBell = highBells;
+        forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
+        {
+            shelves[0].setGain (shelfDb[i], shelfGain[i]);
+            shelves[1].setGain (shelfDb[i], shelfGain[i]);
+
+            const float x0 = shelves[0].processSample (left[i]) + boostLeft[i];
+            left[i] = highBells[0].processSample (midBells[0].processSample (x0));
+            if (right != nullptr)
+            {
+                const float x1 = shelves[1].processSample (right[i]) + boostRight[i];
+                right[i] = highBells[1].processSample (midBells[1].processSample (x1));
+            }
+        });
+    }, presenceShelf, midBell, highBell);
 }
 
 //==============================================================================================================
