@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -44,6 +45,11 @@ TEST (LinearSmoother, GivesTheFrameworksValuesBitForBit)
 
     LinearSmoother ours;
     Framework framework;
+    const auto onBoth = [&] (auto&& change)
+    {
+        change (ours);
+        change (framework);
+    };
     std::vector<float> run;
 
     for (int step = 0; step < 20000; ++step)
@@ -54,23 +60,20 @@ TEST (LinearSmoother, GivesTheFrameworksValuesBitForBit)
             case 0:
             {
                 const double seconds = rampSeconds[static_cast<size_t> (step) % std::size (rampSeconds)];
-                ours.reset (48000.0, seconds);
-                framework.reset (48000.0, seconds);
+                onBoth ([seconds] (auto& smoother) { smoother.reset (48000.0, seconds); });
                 break;
             }
             case 1:
             {
                 const float v = value (random);
-                ours.setCurrentAndTargetValue (v);
-                framework.setCurrentAndTargetValue (v);
+                onBoth ([v] (auto& smoother) { smoother.setCurrentAndTargetValue (v); });
                 break;
             }
             case 2:
             {
-                // Within the framework's tolerance of the target: no new ramp.
-                const float v = framework.getTargetValue() * (1.0f + 1.0e-8f);
-                ours.setTargetValue (v);
-                framework.setTargetValue (v);
+                // One step away from the target, within the framework's tolerance: no new ramp.
+                const float v = std::nextafter (framework.getTargetValue(), 100.0f);
+                onBoth ([v] (auto& smoother) { smoother.setTargetValue (v); });
                 break;
             }
             case 3:
@@ -78,8 +81,7 @@ TEST (LinearSmoother, GivesTheFrameworksValuesBitForBit)
             case 5:
             {
                 const float v = value (random);
-                ours.setTargetValue (v);
-                framework.setTargetValue (v);
+                onBoth ([v] (auto& smoother) { smoother.setTargetValue (v); });
                 break;
             }
             case 6:
