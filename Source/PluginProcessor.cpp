@@ -326,8 +326,9 @@ bool readKnobPair (Smoother& first, float firstTarget, float* firstTrack, Smooth
     first.setTargetValue (firstTarget);
     second.setTargetValue (secondTarget);
     const bool ramping = first.isSmoothing() || second.isSmoothing();
-    first.fill (firstTrack, designsFor (ramping, numSamples));
-    second.fill (secondTrack, designsFor (ramping, numSamples));
+    const int designs = designsFor (ramping, numSamples);
+    first.fill (firstTrack, designs);
+    second.fill (secondTrack, designs);
     return ramping;
 }
 
