@@ -1,8 +1,11 @@
 #include "../../tools/presets/FactoryPresets.h"
 #include "../../tools/presets/VstPresetFile.h"
+#include "../support/XDisplay.h"
 #include "LoadedPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +41,9 @@ TEST (FactoryPresetFiles, EachLoadsIntoThePlugInAndRestoresItsTwelveValues)
     ASSERT_TRUE (folder.getFile().createDirectory());
     juce::ChildProcess writer;
     ASSERT_TRUE (writer.start (juce::StringArray { presetsProgram.getFullPathName(), folder.getFile().getFullPathName() }));
+    // Its output closing is not its end: the exit code is read only once the process is known to have ended.
     writer.readAllProcessOutput();
+    ASSERT_TRUE (writer.waitForProcessToFinish (static_cast<int> (std::chrono::milliseconds (testsupport::asyncDeadline).count())));
     ASSERT_EQ (writer.getExitCode(), 0u);
 
     const testsupport::LoadedPlugin plugin;

@@ -2,6 +2,10 @@
 // card), the program connected to it with its input unmuted and a preset in its saved state, and this test's own
 // JACK clients playing a bass line into the program and recording what comes out. The recording must be what
 // the processor itself renders from the same signal with the same state.
+// The program opens the server, and later its processor starts playing, on its own message thread; nothing the
+// test can see from outside (ports made or connected, a window shown) says when that has happened. So before the
+// line the player sends a quiet probe tone until the program's output sounds: the proof that the program is
+// processing its input. Then comes the silence that brings the chain back to rest, and the line.
 #include "../../tools/presets/FactoryPresets.h"
 #include "../../tools/render/DemoBassLine.h"
 #include "../support/XDisplay.h"
@@ -11,7 +15,9 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -22,9 +28,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int period = 256;
 const juce::String programClient = "WYV Tavone Bass";
 // Silence before the bass line: every state of the program's chain comes to rest in it (the slowest, the
-// idle rules' two seconds), so the program starts the line from the same state as the reference below.
+// idle rules' two seconds), so the program starts the line from the same state as the reference below. What the
+// probe left in the slowest followers has died away far below the comparison's bound by then.
 constexpr int silenceBefore = 4 * static_cast<int> (sampleRate);
 constexpr int lineLength = 3 * static_cast<int> (sampleRate);
+// The probe: a low tone some 46 dB below full scale, sent until the program's output sounds.
+constexpr float probeLevel = 1.0e-20f;
+constexpr double probeHz = 110.0;
 
 // A program started by the test and stopped by it, on success and on failure: asked to end, then killed.
 class Program
@@ -60,12 +70,23 @@ private:
     long pid = 0;
 };
 
+// What the player and the recorder share: the start flag, and the cycle from which the line's count runs.
+struct Session
+{
+    // Cleared until the test has put the server into freewheel mode.
+    std::atomic<bool> go { false };
+    // Set by the recorder once the program's output has sounded.
+    std::atomic<bool> heard { false };
+    // The server's frame time of the first cycle after the probe (the player's origin), -1 before.
+    std::atomic<long> origin { -1 };
+};
+
 // One of the test's JACK clients: two ports of one direction, and a process callback that calls process(). The
 // derived clients deactivate it before they go, so that the server never calls into a half-destroyed object.
 class TestClient
 {
 public:
-    TestClient (const char* name, const char* serverName, unsigned long portFlags, std::atomic<bool>& start) : go (start)
+    TestClient (const char* name, const char* serverName, unsigned long portFlags, Session& shared) : session (shared)
     {
         jack_status_t status {};
         client = jack_client_open (name, static_cast<jack_options_t> (JackNoStartServer | JackServerName), &status, serverName);
@@ -98,32 +119,25 @@ public:
     jack_client_t* client = nullptr;
     std::array<jack_port_t*, 2> ports {};
     std::atomic<int> xruns { 0 };
-    // Cleared until the test has put the server into freewheel mode; then the first cycle that sees it set is
-    // the client's first, and its frame time is the client's origin.
-    std::atomic<bool>& go;
-    std::atomic<long> framesDone { 0 };
-    std::atomic<jack_nframes_t> origin { 0 };
 
 protected:
-    // The frames done before this cycle, counting from the first cycle after `go`; -1 before it.
-    long beginCycle (jack_nframes_t frames)
+    // This cycle's first frame counted from the session's origin; -1 while there is none yet.
+    long frameInSession() const
     {
-        if (! go.load())
-            return -1;
-        const long done = framesDone.load();
-        if (done == 0)
-            origin = jack_last_frame_time (client);
-        framesDone = done + static_cast<long> (frames);
-        return done;
+        const long origin = session.origin.load();
+        return origin < 0 ? -1 : static_cast<long> (jack_last_frame_time (client)) - origin;
     }
+
+    Session& session;
 };
 
-// Plays `signal` on both outputs after `silenceBefore` samples of silence, then silence.
+// Once the session has begun, plays the probe until the program has been heard; from the next cycle on (the
+// session's origin), `silenceBefore` samples of silence, then `signal`, then silence. Both outputs alike.
 class Player final : public TestClient
 {
 public:
-    Player (const char* serverName, const std::vector<float>& signalToPlay, std::atomic<bool>& start)
-        : TestClient ("tavone-test-player", serverName, JackPortIsOutput, start), signal (signalToPlay)
+    Player (const char* serverName, const std::vector<float>& signalToPlay, Session& shared)
+        : TestClient ("tavone-test-player", serverName, JackPortIsOutput, shared), signal (signalToPlay)
     {
     }
 
@@ -131,29 +145,43 @@ public:
 
     int process (jack_nframes_t frames) override
     {
-        const long done = beginCycle (frames);
+        if (session.go.load() && session.heard.load() && session.origin.load() < 0)
+            session.origin = static_cast<long> (jack_last_frame_time (client));
+        const long done = frameInSession();
+        const bool probing = session.go.load() && done < 0;
         for (int c = 0; c < 2; ++c)
         {
             float* out = buffer (c, frames);
             for (jack_nframes_t i = 0; i < frames; ++i)
             {
+                if (probing)
+                {
+                    out[i] = probeLevel * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * probeHz * static_cast<double> (probeSamples.load() + i) / sampleRate));
+                    continue;
+                }
                 const long index = done < 0 ? -1 : done + static_cast<long> (i) - silenceBefore;
                 out[i] = index >= 0 && index < static_cast<long> (signal.size()) ? signal[static_cast<size_t> (index)] : 0.0f;
             }
         }
+        if (probing)
+            probeSamples += frames;
         return 0;
     }
+
+    // How long the probe played before the program was heard.
+    std::atomic<jack_nframes_t> probeSamples { 0 };
 
 private:
     const std::vector<float>& signal;
 };
 
-// Records both inputs into memory sized up front, until it is full.
+// Tells the session when the program's output first sounds, and records both inputs from the session's origin
+// into memory sized up front, until it is full.
 class Recorder final : public TestClient
 {
 public:
-    Recorder (const char* serverName, size_t length, std::atomic<bool>& start)
-        : TestClient ("tavone-test-recorder", serverName, JackPortIsInput, start), recording (2, std::vector<float> (length))
+    Recorder (const char* serverName, size_t length, Session& shared)
+        : TestClient ("tavone-test-recorder", serverName, JackPortIsInput, shared), recording (2, std::vector<float> (length))
     {
     }
 
@@ -161,19 +189,35 @@ public:
 
     int process (jack_nframes_t frames) override
     {
-        const long done = beginCycle (frames);
+        if (session.go.load() && ! session.heard.load())
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* in = buffer (c, frames);
+                if (std::any_of (in, in + frames, [] (float x) { return ! juce::exactlyEqual (x, 0.0f); }))
+                    session.heard = true;
+            }
+
+        const long done = frameInSession();
         if (done < 0)
             return 0;
+        if (firstRecorded.load() < 0)
+            firstRecorded = done;
         const auto length = static_cast<long> (recording[0].size());
         const long count = std::min<long> (static_cast<long> (frames), length - done);
         for (int c = 0; c < 2 && count > 0; ++c)
             std::copy (buffer (c, frames), buffer (c, frames) + count, recording[static_cast<size_t> (c)].begin() + done);
+        framesDone = done + static_cast<long> (frames);
         return 0;
     }
 
     bool full() const { return framesDone.load() >= static_cast<long> (recording[0].size()); }
 
     std::vector<std::vector<float>> recording;
+    // The first frame recorded, counted from the session's origin: 0 when the recorder ran in the origin's cycle.
+    std::atomic<long> firstRecorded { -1 };
+
+private:
+    std::atomic<long> framesDone { 0 };
 };
 
 bool connected (jack_client_t* client, const juce::String& from, const juce::String& to)
@@ -261,19 +305,14 @@ float largestDifference (const std::vector<std::vector<float>>& recording, size_
     return largest;
 }
 
-// Where `reference` lies in `recording`: the first sound of each gives a first guess, and the cross-correlation
-// over a few periods around it decides.
-size_t offsetByCrossCorrelation (const std::vector<float>& recording, const std::vector<float>& reference)
+// Where `reference` lies in `recording`, near `sent` (where the line entered the server): the cross-correlation
+// over a few periods either side decides.
+size_t offsetByCrossCorrelation (const std::vector<float>& recording, const std::vector<float>& reference, long sent)
 {
-    const auto firstSound = [] (const std::vector<float>& x)
-    {
-        return static_cast<long> (std::find_if (x.begin(), x.end(), [] (float v) { return ! juce::exactlyEqual (v, 0.0f); }) - x.begin());
-    };
-    const long guess = firstSound (recording) - firstSound (reference);
     const size_t window = std::min<size_t> (reference.size(), static_cast<size_t> (sampleRate));
-    long best = guess;
+    long best = sent;
     double bestScore = -1.0;
-    for (long lag = std::max (0L, guess - 4 * period); lag <= guess + 4 * period; ++lag)
+    for (long lag = std::max (0L, sent - 4 * period); lag <= sent + 4 * period; ++lag)
     {
         if (static_cast<size_t> (lag) + window > recording.size())
             break;
@@ -319,11 +358,12 @@ TEST (StandaloneLive, ThroughAJackServerItPlaysWhatTheProcessorRenders)
 
     Program program ({ "env", "HOME=" + folder.getFullPathName(), "JACK_DEFAULT_SERVER=" + serverName, TAVONE_STANDALONE_PROGRAM },
                      folder.getChildFile ("program.log"));
-    // The program is ready once it has opened the server and connected its outputs to the system's.
+    // The program's input ports are there to connect to once it has opened the server. That says nothing of
+    // whether it plays its input yet: the probe below finds out.
     ASSERT_TRUE (testsupport::waitUntil ([&]
     {
-        auto* port = jack_port_by_name (probe, (programClient + ":out_2").toRawUTF8());
-        return (port != nullptr && jack_port_connected (port) > 0) || ! program.isRunning();
+        return jack_port_by_name (probe, (programClient + ":in_2").toRawUTF8()) != nullptr
+            && jack_port_by_name (probe, (programClient + ":out_2").toRawUTF8()) != nullptr;
     })) << folder.getChildFile ("program.log").loadFileAsString();
     ASSERT_TRUE (program.isRunning()) << folder.getChildFile ("program.log").loadFileAsString();
 
@@ -332,9 +372,9 @@ TEST (StandaloneLive, ThroughAJackServerItPlaysWhatTheProcessorRenders)
         const auto demo = synthesiseDemoBassLine (sampleRate);
         return std::vector<float> (demo.getReadPointer (0), demo.getReadPointer (0) + lineLength);
     }();
-    std::atomic<bool> go { false };
-    Player player (serverName.toRawUTF8(), line, go);
-    Recorder recorder (serverName.toRawUTF8(), static_cast<size_t> (silenceBefore + lineLength + 8 * period + 4096), go);
+    Session session;
+    Player player (serverName.toRawUTF8(), line, session);
+    Recorder recorder (serverName.toRawUTF8(), static_cast<size_t> (silenceBefore + lineLength + 16 * period + 4096), session);
     ASSERT_NE (player.client, nullptr);
     ASSERT_NE (recorder.client, nullptr);
     ASSERT_EQ (jack_activate (player.client), 0);
@@ -349,19 +389,27 @@ TEST (StandaloneLive, ThroughAJackServerItPlaysWhatTheProcessorRenders)
     // missed, however busy the machine (on the dummy back-end's clock, clients miss deadlines now and then).
     const int xrunsBefore = player.xruns + recorder.xruns;
     ASSERT_EQ (jack_set_freewheel (probe, 1), 0);
-    go = true;
-    const bool recorded = testsupport::waitUntil ([&] { return recorder.full() || ! program.isRunning(); });
+    session.go = true;
+    const bool heard = testsupport::waitUntil ([&] { return session.heard.load() || ! program.isRunning(); });
+    const bool recorded = heard && testsupport::waitUntil ([&] { return recorder.full() || ! program.isRunning(); });
     jack_set_freewheel (probe, 0);
+    ASSERT_TRUE (heard && session.heard.load()) << "the program's output never sounded while the probe played into it\n"
+                                                << folder.getChildFile ("program.log").loadFileAsString();
     ASSERT_TRUE (recorded && recorder.full()) << folder.getChildFile ("program.log").loadFileAsString();
     player.deactivate();
     recorder.deactivate();
+    // The recorder runs after the player in every cycle (its input is the program's output), so it recorded the
+    // session from the origin's cycle on.
+    ASSERT_EQ (recorder.firstRecorded.load(), 0);
 
     const auto [reference, latency] = render (state, line);
-    const auto offset = offsetByCrossCorrelation (recorder.recording[0], reference[0]);
-    // Where the player's first sample of the line fell in the recording, by the server's frame clock.
-    const long sent = static_cast<long> (player.origin.load()) + silenceBefore - static_cast<long> (recorder.origin.load());
+    // Where the player's first sample of the line fell in the recording, by the server's frame clock: both count
+    // from the session's origin.
+    const long sent = silenceBefore;
+    const auto offset = offsetByCrossCorrelation (recorder.recording[0], reference[0], sent);
     const long routing = static_cast<long> (offset) - sent;
-    std::cout << "recorded " << recorder.recording[0].size() << " frames; the line left the player at " << sent
+    std::cout << "the program's output sounded once the probe had played " << player.probeSamples.load() << " frames; recorded "
+              << recorder.recording[0].size() << " frames; the line left the player at " << sent
               << " and the program's output lines up with the processor's render at " << offset << " (routing delay " << routing
               << " samples, plus the plug-in's latency of " << latency << "); xruns before freewheeling: " << xrunsBefore
               << ", while freewheeling: " << player.xruns + recorder.xruns - xrunsBefore << "\n";

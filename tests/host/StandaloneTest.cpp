@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,16 +61,37 @@ Window findWindow (Display* display, const std::string& title, long pid)
     return found;
 }
 
+// The program started through a shell that prints its process ID, then waits for it and writes how it ended
+// into a file: the framework's child process reports a program killed by a signal as one that exited with 0.
 // Whatever fails, the program does not outlive the test.
 struct RunningProgram
 {
     ~RunningProgram()
     {
-        if (process.isRunning())
-            process.kill();
+        if (pid > 0 && process.isRunning())
+            ::kill (static_cast<pid_t> (pid), SIGKILL);
     }
 
+    // The shell's output ends with the ID (its own output goes to the status file from then on), so that the
+    // ID can be read to the end.
+    bool start (const juce::File& home)
+    {
+        if (! process.start (juce::StringArray { "sh", "-c", "HOME=\"$0\" \"$1\" >/dev/null 2>&1 & echo $!; exec >\"$2\"; wait $!; echo $?",
+                                                 home.getFullPathName(), standaloneProgram.getFullPathName(),
+                                                 statusFile.getFile().getFullPathName() },
+                             juce::ChildProcess::wantStdOut))
+            return false;
+        pid = process.readAllProcessOutput().getLargeIntValue();
+        return pid > 0;
+    }
+
+    // The program's exit status as the shell saw it (128 + the signal for one killed by a signal), once the
+    // shell has ended.
+    juce::String exitStatus() const { return statusFile.getFile().loadFileAsString().trim(); }
+
     juce::ChildProcess process;
+    const juce::TemporaryFile statusFile;
+    long pid = 0;
 };
 
 // What a window manager sends when the user closes a window.
@@ -96,16 +118,9 @@ TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
 
     const juce::TemporaryFile home;
     ASSERT_TRUE (home.getFile().createDirectory());
-    RunningProgram running;
-    auto& program = running.process;
-    // The shell prints its process ID, then becomes the program (so the ID is the program's).
-    ASSERT_TRUE (program.start (juce::StringArray { "sh", "-c", "echo $$; exec env HOME=\"$0\" \"$1\" >/dev/null 2>&1",
-                                                    home.getFile().getFullPathName(), standaloneProgram.getFullPathName() },
-                                juce::ChildProcess::wantStdOut));
-    char pidText[32] = {};
-    program.readProcessOutput (pidText, sizeof (pidText) - 1);
-    const long pid = std::atol (pidText);
-    ASSERT_GT (pid, 0);
+    RunningProgram program;
+    ASSERT_TRUE (program.start (home.getFile()));
+    const long pid = program.pid;
 
     // The program may replace its first window while it sets itself up (a new window style means a new window):
     // the window sought is the one that is viewable at the editor's size (650 x 487) plus its frame and title bar.
@@ -117,22 +132,22 @@ TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
         return window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
             && attributes.width >= 649 && attributes.height >= 487;
     };
-    ASSERT_TRUE (testsupport::waitUntil ([&] { return settled() || ! program.isRunning(); }));
-    ASSERT_TRUE (program.isRunning()) << "the program ended before it showed its window";
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return settled() || ! program.process.isRunning(); }));
+    ASSERT_TRUE (program.process.isRunning()) << "the program ended before it showed its window";
     EXPECT_LE (attributes.width, 650 + 40);
     EXPECT_LE (attributes.height, 487 + 120);
 
     askToClose (display, window);
     EXPECT_TRUE (testsupport::waitUntil ([&]
     {
-        if (! program.isRunning())
+        if (! program.process.isRunning())
             return true;
         // A window that replaced the one asked is asked again.
         if (const auto current = findWindow (display, "WYV Tavone Bass", pid); current != 0 && current != window)
             askToClose (display, window = current);
         return false;
     }));
-    EXPECT_EQ (program.getExitCode(), 0u);
+    EXPECT_EQ (program.exitStatus(), "0");
     home.getFile().deleteRecursively();
 }
 } // namespace
