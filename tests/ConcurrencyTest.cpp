@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -18,7 +19,8 @@ constexpr int audioBlocks = 3000;   // 16 s of audio; under ThreadSanitizer a fe
 // saving and restoring its project, and the message thread (this test's own) with the real editor open in a
 // window: its meter and glow timer, the knobs and buttons following automation through their attachments, the
 // parameter tree's own timer, repaints. Each does its work over and over until the audio thread has played its
-// blocks. Run under ThreadSanitizer by the test command, where any unsynchronised access between them is
+// blocks; the audio thread goes on playing until every other one has done its work at least once beside it,
+// however late a busy machine starts them. Run under ThreadSanitizer by the test command, where any unsynchronised access between them is
 // reported and fails the run.
 TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
 {
@@ -44,14 +46,16 @@ TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
 
     std::atomic<bool> audioDone { false };
     std::atomic<bool> outputFinite { true };
-    std::atomic<int> automationRounds { 0 }, stateRounds { 0 };
+    std::atomic<int> automationRounds { 0 }, stateRounds { 0 }, slices { 0 };
+    const auto othersHaveRun = [&] { return automationRounds.load() > 0 && stateRounds.load() > 0 && slices.load() > 0; };
 
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (1);
-        for (int block = 0; block < audioBlocks; ++block)
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::asyncDeadline;
+        for (int block = 0; block < audioBlocks || (! othersHaveRun() && std::chrono::steady_clock::now() < deadline); ++block)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
@@ -91,7 +95,6 @@ TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
         }
     });
 
-    int slices = 0;
     while (! audioDone)
     {
         testsupport::runMessageLoopFor (20);
@@ -106,7 +109,7 @@ TEST (Concurrency, AudioAutomationStateAndAnOpenEditorTogether)
     EXPECT_EQ (processor.getNonFiniteGuardTrips(), 0);
     EXPECT_GT (automationRounds.load(), 0);
     EXPECT_GT (stateRounds.load(), 0);
-    EXPECT_GT (slices, 0);
+    EXPECT_GT (slices.load(), 0);
 
     // The knobs caught up with the last automated values through the message loop.
     const auto* inGain = processor.parameters.getRawParameterValue ("IN_GAIN");

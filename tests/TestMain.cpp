@@ -1,3 +1,4 @@
+#include "support/Sanitizers.h"
 #include "support/XDisplay.h"
 
 #include <juce_events/juce_events.h>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TAVONE_TESTS_UNDER_SANITIZER
  #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -43,7 +44,7 @@ class FailOnAssertion final : public juce::Logger
         std::fprintf (stderr, "%s\n", message.toRawUTF8());
         if (message.startsWith ("JUCE Assertion failure"))
         {
-           #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+           #if TAVONE_TESTS_UNDER_SANITIZER
             __sanitizer_print_stack_trace();   // with function names and lines
            #else
             std::fprintf (stderr, "%s", juce::SystemStats::getStackBacktrace().toRawUTF8());

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "Sanitizers.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -15,7 +16,7 @@ void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TAVONE_TESTS_UNDER_SANITIZER
 // Under a sanitizer every allocation goes through the sanitizer's own allocator, which reports each one to a hook.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
                                                           void (*onFree) (const volatile void*));
