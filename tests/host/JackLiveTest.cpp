@@ -4,7 +4,7 @@
 // the processor itself renders from the same signal with the same state.
 // The program opens the server, and later its processor starts playing, on its own message thread; nothing the
 // test can see from outside (ports made or connected, a window shown) says when that has happened. So before the
-// line the player sends a quiet probe tone until the program's output sounds: the proof that the program is
+// line the player sends a probe tone until the program's output sounds: the proof that the program is
 // processing its input. Then comes the silence that brings the chain back to rest, and the line.
 #include "../../tools/presets/FactoryPresets.h"
 #include "../../tools/render/DemoBassLine.h"
@@ -28,11 +28,12 @@ constexpr double sampleRate = 48000.0;
 constexpr int period = 256;
 const juce::String programClient = "WYV Tavone Bass";
 // Silence before the bass line: every state of the program's chain comes to rest in it (the slowest, the
-// idle rules' two seconds), so the program starts the line from the same state as the reference below. What the
-// probe left in the slowest followers has died away far below the comparison's bound by then.
+// idle rules' two seconds), so the program starts the line from the same state as the reference below.
 constexpr int silenceBefore = 4 * static_cast<int> (sampleRate);
 constexpr int lineLength = 3 * static_cast<int> (sampleRate);
-// The probe: a low tone some 46 dB below full scale, sent until the program's output sounds.
+// The probe: a low tone 400 dB below full scale, sent until the program's output sounds. Every sample of it is a
+// normal number, so the chain passes it on and the program's output is no longer +0; what it leaves in the
+// chain's states lies far below the rounding of the line's samples and below every detector's threshold.
 constexpr float probeLevel = 1.0e-20f;
 constexpr double probeHz = 110.0;
 
