@@ -401,6 +401,11 @@ TEST (RenderTool, OddCommandLinesNeverChangeAFileTheyName)
         { { "precious.wav", "-o", "out.wav", "--plot", "precious.wav" }, "it is the input file" },
         { { "precious.wav", "-o", "warm.state", "--state", "warm.state" }, "it is the state file --state reads" },
         { { "--state", "warm.state", "--response", "warm.state" }, "it is the state file --state reads" },
+        { { "precious.wav", "-o", "same.wav", "--save-input", "same.wav" }, "--output and --save-input both name it" },
+        { { "precious.wav", "-o", "same.wav", "--plot", "sub/../same.wav" }, "--output and --plot both name it" },
+        { { "-o", "same", "--save-state", "same" }, "--output and --save-state both name it" },
+        { { "--response", "same.png", "--transfer", "same.png" }, "--response and --transfer both name it" },
+        { { "--transfer", "same.csv", "--response-csv", "./same.csv" }, "--response-csv and --transfer both name it" },
     };
 
     const auto named = [&] { return scratch.folder.findChildFiles (juce::File::findFiles, true); };

@@ -9,6 +9,8 @@
 #include "WavFileWriter.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,24 +31,44 @@ void checkWritable (const juce::File& file)
         throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist or is read-only");
 }
 
-// Whether two paths name one file: the same path, a link to it, or another name of it.
-bool sameFile (const juce::File& a, const juce::File& b)
+// Where a path leads: its folder as the system resolves it (links and ".." followed), and its name; for a file
+// that does not exist yet as much as for one that does.
+juce::String resolvedPath (const juce::File& file)
 {
-    struct stat first {}, second {};
-    return a != juce::File() && b != juce::File() && ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
-        && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    char folder[PATH_MAX] = {};
+    if (::realpath (file.getParentDirectory().getFullPathName().toRawUTF8(), folder) == nullptr)
+        return file.getFullPathName();
+    return juce::File (juce::String::fromUTF8 (folder)).getChildFile (file.getFileName()).getFullPathName();
 }
 
-// No file the run writes may be one it reads: it would be destroyed before, or while, it is read.
-void checkNothingReadIsWritten (const RenderOptions& options)
+// Whether two paths name one file: the same path as it resolves, a link to it, or another name of it.
+bool sameFile (const juce::File& a, const juce::File& b)
 {
-    for (const auto& written : options.filesWritten())
+    if (a == juce::File() || b == juce::File())
+        return false;
+    struct stat first {}, second {};
+    if (::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return resolvedPath (a) == resolvedPath (b);
+}
+
+// No file the run writes may be one it reads (it would be destroyed before, or while, it is read), nor one that
+// another of its outputs writes (one of the two would be lost).
+void checkWrittenFilesApart (const RenderOptions& options)
+{
+    const auto written = options.filesWritten();
+    for (size_t i = 0; i < written.size(); ++i)
     {
-        if (sameFile (written, options.input))
-            throw RenderError ("cannot write " + written.getFullPathName() + ": it is the input file");
+        const auto& file = written[i].file;
+        if (sameFile (file, options.input))
+            throw RenderError ("cannot write " + file.getFullPathName() + ": it is the input file");
         // A state file may be saved over itself: it is read whole before anything is written.
-        if (written != options.saveState && sameFile (written, options.loadState))
-            throw RenderError ("cannot write " + written.getFullPathName() + ": it is the state file --state reads");
+        if (file != options.saveState && sameFile (file, options.loadState))
+            throw RenderError ("cannot write " + file.getFullPathName() + ": it is the state file --state reads");
+        for (size_t j = i + 1; j < written.size(); ++j)
+            if (sameFile (file, written[j].file))
+                throw RenderError ("cannot write " + file.getFullPathName() + ": " + written[i].option + " and " + written[j].option
+                                   + " both name it");
     }
 }
 
@@ -259,9 +281,9 @@ int run (const juce::StringArray& arguments)
                      : options.input != juce::File() ? InputAudio::openFile (options.input)
                                                      : InputAudio::inMemory (synthesiseDemoBassLine (demoSampleRate), demoSampleRate);
 
-    for (const auto& file : options.filesWritten())
-        checkWritable (file);
-    checkNothingReadIsWritten (options);
+    for (const auto& written : options.filesWritten())
+        checkWritable (written.file);
+    checkWrittenFilesApart (options);
     // Every swept value is checked before the first measurement takes its time.
     if (options.sweepId.isNotEmpty())
     {

@@ -34,13 +34,22 @@ struct RenderOptions
 
     // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).
     bool renders() const { return output != juce::File() || plot != juce::File() || saveInput != juce::File(); }
-    // Every file the run is to write.
-    std::vector<juce::File> filesWritten() const
+    // A file the run is to write, and the option that names it.
+    struct WrittenFile
     {
-        std::vector<juce::File> files;
-        for (const auto& file : { output, plot, saveInput, saveState, response, responseCsv, transfer, transferCsv })
-            if (file != juce::File())
-                files.push_back (file);
+        const char* option;
+        juce::File file;
+    };
+    // Every file the run is to write.
+    std::vector<WrittenFile> filesWritten() const
+    {
+        std::vector<WrittenFile> files;
+        for (const auto& written : { WrittenFile { "--output", output }, WrittenFile { "--plot", plot }, WrittenFile { "--save-input", saveInput },
+                                     WrittenFile { "--save-state", saveState }, WrittenFile { "--response", response },
+                                     WrittenFile { "--response-csv", responseCsv }, WrittenFile { "--transfer", transfer },
+                                     WrittenFile { "--transfer-csv", transferCsv } })
+            if (written.file != juce::File())
+                files.push_back (written);
         return files;
     }
     // Whether the processor itself is to be measured.
