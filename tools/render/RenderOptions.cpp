@@ -17,15 +17,11 @@ juce::File fileArgument (const juce::String& text)
 // The options that name a file, and where each goes.
 juce::File RenderOptions::* fileOption (const juce::String& argument)
 {
-    static const std::pair<const char*, juce::File RenderOptions::*> fileOptions[] {
-        { "-o", &RenderOptions::output },           { "--output", &RenderOptions::output },
-        { "--save-input", &RenderOptions::saveInput }, { "--plot", &RenderOptions::plot },
-        { "--state", &RenderOptions::loadState },    { "--save-state", &RenderOptions::saveState },
-        { "--response", &RenderOptions::response },  { "--response-csv", &RenderOptions::responseCsv },
-        { "--transfer", &RenderOptions::transfer },  { "--transfer-csv", &RenderOptions::transferCsv },
-    };
-
-    for (const auto& [name, member] : fileOptions)
+    if (argument == "-o")
+        return &RenderOptions::output;
+    if (argument == "--state")
+        return &RenderOptions::loadState;
+    for (const auto& [name, member] : writtenFileOptions)
         if (argument == name)
             return member;
     return nullptr;

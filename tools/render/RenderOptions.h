@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // What the command line asked for. Parsing checks the form of every argument; the values of --set are checked
@@ -41,23 +42,31 @@ struct RenderOptions
         juce::File file;
     };
     // Every file the run is to write.
-    std::vector<WrittenFile> filesWritten() const
-    {
-        std::vector<WrittenFile> files;
-        for (const auto& written : { WrittenFile { "--output", output }, WrittenFile { "--plot", plot }, WrittenFile { "--save-input", saveInput },
-                                     WrittenFile { "--save-state", saveState }, WrittenFile { "--response", response },
-                                     WrittenFile { "--response-csv", responseCsv }, WrittenFile { "--transfer", transfer },
-                                     WrittenFile { "--transfer-csv", transferCsv } })
-            if (written.file != juce::File())
-                files.push_back (written);
-        return files;
-    }
+    std::vector<WrittenFile> filesWritten() const;
     // Whether the processor itself is to be measured.
     bool measures() const
     {
         return response != juce::File() || responseCsv != juce::File() || transfer != juce::File() || transferCsv != juce::File();
     }
 };
+
+// The options that name a file the run writes, and where each goes: the parser reads them, and the checks of the
+// files written name them ("-o" is --output's short form).
+inline const std::pair<const char*, juce::File RenderOptions::*> writtenFileOptions[] {
+    { "--output", &RenderOptions::output },         { "--plot", &RenderOptions::plot },
+    { "--save-input", &RenderOptions::saveInput },   { "--save-state", &RenderOptions::saveState },
+    { "--response", &RenderOptions::response },      { "--response-csv", &RenderOptions::responseCsv },
+    { "--transfer", &RenderOptions::transfer },      { "--transfer-csv", &RenderOptions::transferCsv },
+};
+
+inline std::vector<RenderOptions::WrittenFile> RenderOptions::filesWritten() const
+{
+    std::vector<WrittenFile> files;
+    for (const auto& [option, member] : writtenFileOptions)
+        if (this->*member != juce::File())
+            files.push_back ({ option, this->*member });
+    return files;
+}
 
 // A problem the user can fix: one line, printed after the program's name.
 struct RenderError : tavone::tools::ToolError
