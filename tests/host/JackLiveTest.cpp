@@ -146,7 +146,7 @@ public:
 
     int process (jack_nframes_t frames) override
     {
-        if (session.go.load() && session.heard.load() && session.origin.load() < 0)
+        if (session.heard.load() && session.origin.load() < 0)
             session.origin = static_cast<long> (jack_last_frame_time (client));
         const long done = frameInSession();
         const bool probing = session.go.load() && done < 0;
