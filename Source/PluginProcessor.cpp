@@ -530,7 +530,11 @@ float TavoneBassAudioProcessor::plainValueOf (const std::atomic<float>* paramete
 
 bool TavoneBassAudioProcessor::isUnreadableStateValue (const juce::var& value)
 {
-    return std::isnan (static_cast<float> (value));
+    // The framework reads the number at the text's start and ignores the rest, so "3,5" would be 3 and "loud" 0.
+    const auto text = value.toString();
+    auto position = text.getCharPointer();
+    const auto number = juce::CharacterFunctions::readDoubleValue (position);
+    return text.trim().isEmpty() || ! position.findEndOfWhitespace().isEmpty() || std::isnan (number);
 }
 
 void TavoneBassAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -66,7 +66,8 @@ public:
     // processing instructions.
     static std::unique_ptr<juce::XmlElement> xmlOfStateBlock (const void* data, int sizeInBytes);
 
-    // Whether a saved state's `value` text is no number at all ("nan"): such a value is skipped on restore.
+    // Whether a saved state's `value` text is not wholly a number in the framework's syntax ("nan", "", "loud",
+    // "3,5"): such a value is skipped on restore.
     static bool isUnreadableStateValue (const juce::var& value);
 
     // The output limiter's gain at the end of the last chunk (1 = not limiting), for tools and tests that judge a

@@ -278,6 +278,19 @@ TEST (State, AValueThatIsNoNumberKeepsItsParameterAndOutOfRangeValuesAreClamped)
     EXPECT_EQ (plain (processor, "HIGH"), -10.0f);
     EXPECT_EQ (plain (processor, "SAT_DRIVE"), 10.0f);
 
+    // Text that only starts with a number, or holds none, is no number either; the framework's own syntax
+    // (spaces around it, a sign, an exponent) still is one.
+    const std::pair<const char*, float> texts[] { { "3,5", 3.0f }, { "loud", 3.0f }, { "", 3.0f }, { " ", 3.0f },
+                                                  { "2 dB", 3.0f }, { "-nan(0x1)", 3.0f }, { " -2.5e0 ", -2.5f },
+                                                  { "+4", 4.0f }, { "3.", 3.0f } };
+    for (const auto& [text, expected] : texts)
+    {
+        setPlain (processor, "LOW", 3.0f);
+        const auto one = blockWithText (juce::String ("<Parameters><PARAM id=\"LOW\" value=\"") + text + "\"/></Parameters>");
+        processor.setStateInformation (one.getData(), static_cast<int> (one.getSize()));
+        EXPECT_EQ (plain (processor, "LOW"), expected) << "'" << text << "'";
+    }
+
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
