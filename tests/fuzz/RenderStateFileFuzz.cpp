@@ -1,4 +1,5 @@
-// Any bytes as the state file the renderer's --state reads: its checks, then the restore.
+// Any bytes as the state file the renderer's --state reads (a state block or a VST3 preset): its checks, then the
+// restore.
 #include "../../tools/render/ProcessorSettings.h"
 #include "../../tools/render/RenderOptions.h"
 #include "FuzzedProcessor.h"

@@ -29,3 +29,22 @@ TEST (PresetStateFiles, EachLoadsThroughTheStandalonesRouteAndSetsItsTwelveValue
                 << tavone::presets::parameterOrder[i];
     }
 }
+
+// A folder that is not a built LV2 bundle is refused with what it lacks, and left as it was.
+TEST (PresetStateFiles, TheLv2CompletionRefusesAFolderThatIsNoBundle)
+{
+    const testsupport::ScratchFolder scratch ("preset-states");
+    scratch.file ("empty").createDirectory();
+    scratch.file ("half").createDirectory();
+    scratch.file ("half/manifest.ttl").replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n");
+
+    for (const auto& [folder, lacking] : { std::pair { "empty", "manifest.ttl" }, std::pair { "half", "dsp.ttl" } })
+    {
+        const auto result = scratch.runShell (testsupport::shellQuoted (TAVONE_PRESETS_PROGRAM) + " --lv2 " + folder);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_EQ (result.err.trimEnd(), "tavone-presets: " + scratch.file (folder).getFullPathName()
+                                             + " is not a built LV2 bundle of the plug-in: it has no " + lacking);
+    }
+    EXPECT_EQ (scratch.file ("empty").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (scratch.file ("half").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}

@@ -1,5 +1,6 @@
 // End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
 #include "../../tools/presets/FactoryPresets.h"
+#include "../../tools/presets/VstPresetFile.h"
 #include "../../tools/render/DemoBassLine.h"
 #include "../support/ChainDesign.h"
 #include "../support/Measure.h"
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <csignal>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +109,7 @@ constexpr double rate = 48000.0;
 struct BadCase
 {
     juce::StringArray arguments;
-    const char* message;   // what the one line on stderr must say
+    juce::String message;   // what the one line on stderr must say
 };
 
 // Each case stops the renderer with exit status 1 and one line on stderr, and leaves none of `outputs` behind.
@@ -301,16 +305,22 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), wrongRoot);
     scratch.file ("wrong.state").replaceWithData (wrongRoot.getData(), wrongRoot.getSize());
     scratch.file ("folder").createDirectory();
-    for (const char* id : { "LOW", "SAT_TYPE", "BYPASS" })
+    ASSERT_EQ (::mkfifo (scratch.file ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
+    // A value that is not wholly a number: no number at all, or one with something after it.
+    const std::pair<const char*, const char*> notNumbers[] { { "LOW", "nan" },    { "SAT_TYPE", "nan" }, { "BYPASS", "nan" },
+                                                              { "LOW", "3,5" },    { "MID", "loud" },     { "HIGH", "" },
+                                                              { "SAT_MIX", "2 dB" } };
+    for (const auto& [id, value] : notNumbers)
     {
         juce::XmlElement state ("Parameters");
         auto* parameter = state.createNewChildElement ("PARAM");
         parameter->setAttribute ("id", id);
-        parameter->setAttribute ("value", "nan");
+        parameter->setAttribute ("value", value);
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (state, block);
-        scratch.file (juce::String (id) + "-nan.state").replaceWithData (block.getData(), block.getSize());
+        scratch.file (juce::String (id) + "-" + value + ".state").replaceWithData (block.getData(), block.getSize());
     }
+    const auto stateArguments = [&] (const char* name) { return juce::StringArray { "-o", "out.wav", "--state", scratch.file (name).getFullPathName() }; };
 
     const auto good = scratch.file ("good.wav").getFullPathName();
     const auto out = scratch.file ("out.wav").getFullPathName();
@@ -326,12 +336,19 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { { good, "-o", out, "--set", "MID=loud" }, "MID needs a number, not 'loud'" },
         { { good, "-o", out, "--set", "MID=nan" }, "MID needs a number" },
         { { good, "-o", out, "--set", "MID" }, "--set needs ID=VALUE" },
-        { { good, "-o", out, "--state", scratch.file ("junk.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
+        { { good, "-o", out, "--state", scratch.file ("junk.state").getFullPathName() },
+          "is not a saved state of WYV Tavone Bass (give one saved by the plug-in or by --save-state, or a .vstpreset file)" },
         { { good, "-o", out, "--state", scratch.file ("wrong.state").getFullPathName() }, "is not a saved state of WYV Tavone Bass" },
         { { good, "-o", out, "--state", scratch.file ("none.state").getFullPathName() }, "cannot read state file" },
         { { good, "-o", out, "--state", scratch.file ("LOW-nan.state").getFullPathName() }, "holds no number for LOW ('nan')" },
         { { good, "-o", out, "--state", scratch.file ("SAT_TYPE-nan.state").getFullPathName() }, "holds no number for SAT_TYPE" },
         { { good, "-o", out, "--state", scratch.file ("BYPASS-nan.state").getFullPathName() }, "holds no number for BYPASS" },
+        { stateArguments ("LOW-3,5.state"), "holds no number for LOW ('3,5')" },
+        { stateArguments ("MID-loud.state"), "holds no number for MID ('loud')" },
+        { stateArguments ("HIGH-.state"), "holds no number for HIGH ('')" },
+        { stateArguments ("SAT_MIX-2 dB.state"), "holds no number for SAT_MIX ('2 dB')" },
+        { { scratch.file ("folder").getFullPathName(), "-o", out }, "it is a folder, not an audio file" },
+        { { scratch.file ("pipe").getFullPathName(), "-o", out }, "the input must be a file, not a pipe or a device" },
         { { good, "-o", scratch.file ("no/such/folder/out.wav").getFullPathName() }, "does not exist or is read-only" },
         { { good, "-o", scratch.file ("folder").getFullPathName() }, "it is a directory" },
         { { good, "-o", out, "--block-size", "0" }, "block size must be a whole number from 1 to 65536" },
@@ -406,6 +423,12 @@ TEST (RenderTool, OddCommandLinesNeverChangeAFileTheyName)
         { { "-o", "same", "--save-state", "same" }, "--output and --save-state both name it" },
         { { "--response", "same.png", "--transfer", "same.png" }, "--response and --transfer both name it" },
         { { "--transfer", "same.csv", "--response-csv", "./same.csv" }, "--response-csv and --transfer both name it" },
+        { { "precious.wav", "-o", "out.aiff" }, "cannot write " + scratch.file ("out.aiff").getFullPathName()
+                                                   + ": the renderer writes WAV and FLAC files; name it .wav or .flac" },
+        { { "precious.wav", "-o", "out.wav", "--save-input", "in.MP3" }, "the renderer writes WAV and FLAC files" },
+        { { "precious.wav", "-o", "out.flac", "--float" }, "a FLAC file holds no float samples; leave out --float or name it .wav" },
+        { { "precious.wav", "-o", "out.wav", "--set", "LOW=3", "--set", "low=5" }, "unknown parameter ID 'low'" },
+        { { "precious.wav", "-o", "out.wav", "--force=yes" }, "--force takes no value" },
     };
 
     const auto named = [&] { return scratch.folder.findChildFiles (juce::File::findFiles, true); };
@@ -414,7 +437,7 @@ TEST (RenderTool, OddCommandLinesNeverChangeAFileTheyName)
     for (const auto& file : before)
         contents.push_back (contentsOf (file));
 
-    expectEachFailsWithOneLine (scratch, cases, { "out.wav", "out.png" });
+    expectEachFailsWithOneLine (scratch, cases, { "out.wav", "out.png", "out.aiff", "out.flac" });
 
     EXPECT_EQ (named().size(), before.size()) << "a run left a file behind";
     for (int i = 0; i < before.size(); ++i)
@@ -495,6 +518,27 @@ juce::MemoryBlock aiffWithInstrumentChunk (juce::uint32 claimedBytes)
     return block;
 }
 
+// The same file as a recorder that never closed it leaves it: both sizes in its header still 0.
+juce::MemoryBlock withSizesNeverWritten (juce::MemoryBlock wav)
+{
+    for (const size_t offset : { size_t { 4 }, size_t { 40 } })   // the RIFF size, the data chunk's size
+        std::memset (static_cast<char*> (wav.getData()) + offset, 0, 4);
+    return wav;
+}
+
+// The same file with a chunk of `bytes` after its audio, as editors add names and markers there.
+juce::MemoryBlock withChunkAfterTheAudio (juce::MemoryBlock wav, const char* id, int bytes)
+{
+    juce::MemoryOutputStream out (wav, true);
+    out.write (id, 4);
+    out.writeInt (bytes);
+    out.writeRepeatedByte ('x', static_cast<size_t> (bytes));
+    out.flush();
+    const auto riffSize = static_cast<juce::uint32> (wav.getSize() - 8);
+    std::memcpy (static_cast<char*> (wav.getData()) + 4, &riffSize, 4);
+    return wav;
+}
+
 struct FileCase
 {
     const char* name;
@@ -505,8 +549,9 @@ struct FileCase
 };
 
 // Damaged and odd files get honest answers: a file cut short renders what it holds and says how much is missing,
-// one whose header promises less renders what the header says, rates and layouts the plug-in does not play stop
-// the run with one line, and non-finite samples are rendered as silence with a word about where they start.
+// one whose header was never finished (its sizes 0, or less than the audio that ends the file) renders all it
+// holds and says so, one with another chunk after its audio renders what the header says, rates, layouts and
+// depths the plug-in does not play stop the run with one line, and non-finite samples are rendered as silence with a word about where they start.
 TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
 {
     Scratch scratch;
@@ -519,7 +564,13 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
     const FileCase cases[] {
         { "cut-short.wav", handMadeWav (1, 48000, 16, false, 0x7ffffff0u / 2, sine), 0,
           "cut-short.wav ends 22369.521 s (1073737016 samples) short of what its header promises; rendering the 0.100 s it holds", 4800 },
-        { "claims-less.wav", handMadeWav (1, 48000, 16, false, 2400, sine), 0, "", 2400 },
+        { "never-closed.wav", withSizesNeverWritten (handMadeWav (1, 48000, 16, false, 4800, sine)), 0,
+          "never-closed.wav's header was never finished (its recording was not closed); rendering the 0.100 s it holds", 4800 },
+        { "claims-less.wav", handMadeWav (1, 48000, 16, false, 2400, sine), 0,
+          "claims-less.wav's header was never finished (its recording was not closed); rendering the 0.100 s it holds", 4800 },
+        { "claims-less-then-a-chunk.wav", withChunkAfterTheAudio (handMadeWav (1, 48000, 16, false, 2400, { sine.begin(), sine.begin() + 2400 }), "LIST", 26),
+          0, "", 2400 },
+        { "sixty-four-bits.wav", handMadeWav (1, 48000, 64, true, 4800, {}), 1, "sixty-four-bits.wav has 64-bit samples, which cannot be read", 0 },
         { "one-hertz.wav", handMadeWav (1, 1, 16, false, 4800, sine), 1, "is at 1 Hz; the plug-in plays from 8000 to 384000 Hz", 0 },
         { "too-fast.wav", handMadeWav (1, 768000, 16, false, 4800, sine), 1, "is at 768000 Hz; the plug-in plays from 8000", 0 },
         { "three-channels.wav", handMadeWav (3, 48000, 16, false, 4800, sine), 1, "has 3 channels; only mono and stereo", 0 },
@@ -550,6 +601,7 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
         else
             EXPECT_TRUE (result.err.contains (c.message)) << result.err;
         EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << result.err;
+        EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
 
         if (c.exitCode != 0)
         {
@@ -579,8 +631,8 @@ TEST (RenderTool, AWriteThatFailsLeavesNothingBehind)
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-// The peak resident memory of one run of the renderer, in kilobytes, as the kernel counts it for that process.
-long peakMemoryOfRun (const juce::StringArray& arguments)
+// Starts the renderer with `arguments` (paths in full), its standard output thrown away; the child's process ID.
+pid_t startRenderer (const juce::StringArray& arguments)
 {
     std::vector<std::string> strings { TAVONE_RENDER_PROGRAM };
     for (const auto& argument : arguments)
@@ -597,6 +649,13 @@ long peakMemoryOfRun (const juce::StringArray& arguments)
         ::execv (argv[0], argv.data());
         ::_exit (127);
     }
+    return child;
+}
+
+// The peak resident memory of one run of the renderer, in kilobytes, as the kernel counts it for that process.
+long peakMemoryOfRun (const juce::StringArray& arguments)
+{
+    const pid_t child = startRenderer (arguments);
     int status = 0;
     rusage usage {};
     if (child < 0 || ::wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
@@ -616,6 +675,156 @@ void writeLongInput (const juce::File& file, double minutes)
         block.copyFrom (c, 0, second.data(), 48000);
     for (int s = 0; s < juce::roundToInt (minutes * 60.0); ++s)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, 48000));
+}
+
+// The names of the files in a folder, sorted.
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// An interrupted render (Ctrl-C, a closed terminal, kill) removes its temporary files, leaves an output that
+// existed as it was, and ends by the signal, so that a shell reports 128 + the signal.
+TEST (RenderTool, AnInterruptedRenderLeavesEveryFileAsItWas)
+{
+    Scratch scratch;
+    writeLongInput (scratch.file ("long.wav"), 10.0);
+    const auto take = scratch.file ("take.wav");
+
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        take.replaceWithText ("keep me");
+        const auto before = fileNamesIn (scratch.folder);
+        const auto child = startRenderer ({ scratch.file ("long.wav").getFullPathName(), "-o", take.getFullPathName(), "--save-input",
+                                            scratch.file ("in.flac").getFullPathName(), "--plot", scratch.file ("take.png").getFullPathName() });
+        ASSERT_GT (child, 0);
+
+        // Interrupted in the middle of the render: once its temporary output holds a megabyte of audio.
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        bool rendering = false;
+        int status = 0;
+        while (! rendering && juce::Time::getMillisecondCounter() < deadline && ::waitpid (child, &status, WNOHANG) == 0)
+        {
+            for (const auto& file : scratch.folder.findChildFiles (juce::File::findFiles, false, "take_temp*.wav"))
+                rendering = rendering || file.getSize() > (1 << 20);
+            juce::Thread::sleep (1);
+        }
+        ASSERT_TRUE (rendering) << "the render ended, or did not start, before it could be interrupted";
+        ::kill (child, signal);
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "status " << status;
+        EXPECT_EQ (take.loadFileAsString(), "keep me");
+        EXPECT_EQ (fileNamesIn (scratch.folder), before);
+    }
+}
+
+// An existing output is replaced as cp replaces it: written through a symbolic link to its target, with the
+// target's permissions kept, and never over a file the user may not write unless --force is given.
+TEST (RenderTool, AnExistingOutputKeepsItsLinkItsPermissionsAndItsProtection)
+{
+    Scratch scratch;
+    const auto target = scratch.file ("target.wav");
+    target.replaceWithText ("old");
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (target.createSymbolicLink (scratch.file ("link.wav"), false));
+
+    const auto linked = scratch.run ({ "-o", "link.wav" });
+    ASSERT_EQ (linked.exitCode, 0) << linked.err;
+    EXPECT_TRUE (scratch.file ("link.wav").isSymbolicLink());
+    EXPECT_EQ (readClip (target).samples.getNumSamples(), synthesiseDemoBassLine (rate).getNumSamples());
+    struct stat status {};
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0600u);
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "link.wav", "target.wav" }));
+
+    // As an ordinary user: no permission stops root, whom the tests may run as.
+    const juce::String asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    ASSERT_EQ (::chmod (scratch.folder.getFullPathName().toRawUTF8(), 0777), 0);
+    const auto protectedFile = scratch.file ("protected.wav");
+    protectedFile.replaceWithText ("keep me");
+    ASSERT_EQ (::chmod (protectedFile.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto render = asUser + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o protected.wav";
+
+    const auto refused = scratch.runShell (render);
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_EQ (refused.err.trimEnd(), "tavone-render: cannot write " + protectedFile.getFullPathName() + ": it is write-protected (--force replaces it)");
+    EXPECT_EQ (protectedFile.loadFileAsString(), "keep me");
+
+    const auto forced = scratch.runShell (render + " --force");
+    EXPECT_EQ (forced.exitCode, 0) << forced.err;
+    EXPECT_GT (readClip (protectedFile).samples.getNumSamples(), 0);
+    ASSERT_EQ (::stat (protectedFile.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0444u);
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "link.wav", "protected.wav", "target.wav" }));
+}
+
+// An output named .flac is a FLAC file holding the samples of the 24-bit WAV output. A FLAC input cut short
+// renders the frames it holds, with the whole file's samples, and says how much is missing, as WAV and AIFF do.
+TEST (RenderTool, FlacFilesAreWrittenAndAFlacCutShortSaysSo)
+{
+    Scratch scratch;
+    for (const char* name : { "demo.flac", "demo.wav" })
+        ASSERT_EQ (scratch.run ({ "-o", name }).exitCode, 0) << name;
+    const auto flac = readClip (scratch.file ("demo.flac"));
+    EXPECT_EQ (flac.bitsPerSample, 24u);
+    EXPECT_TRUE (sameSamples (flac.samples, readClip (scratch.file ("demo.wav")).samples));
+
+    constexpr int length = 96000;
+    writeClip (scratch.file ("whole.flac"), channelsOf ({ noise (length, 0.5f, 1), noise (length, 0.5f, 2) }), rate, juce::FlacAudioFormat(), 24);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (scratch.file ("whole.flac").loadFileAsData (bytes));
+    ASSERT_TRUE (scratch.file ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() / 3));
+
+    const auto whole = scratch.run ({ "whole.flac", "-o", "whole-out.wav", "--save-input", "whole-in.wav", "--float" });
+    EXPECT_EQ (whole.exitCode, 0);
+    EXPECT_TRUE (whole.err.isEmpty()) << whole.err;
+    const auto wholeInput = readClip (scratch.file ("whole-in.wav")).samples;
+    ASSERT_EQ (wholeInput.getNumSamples(), length);
+
+    const auto cut = scratch.run ({ "cut.flac", "-o", "cut-out.wav", "--save-input", "cut-in.wav", "--float" });
+    EXPECT_EQ (cut.exitCode, 0);
+    const auto cutInput = readClip (scratch.file ("cut-in.wav")).samples;
+    const int held = cutInput.getNumSamples();
+    EXPECT_GT (held, length / 4);
+    EXPECT_LT (held, length / 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (cutInput.getReadPointer (c), cutInput.getReadPointer (c) + held, wholeInput.getReadPointer (c))) << c;
+    EXPECT_EQ (readClip (scratch.file ("cut-out.wav")).samples.getNumSamples(), held);
+    EXPECT_EQ (cut.err.trimEnd(), "tavone-render: warning: cut.flac ends " + juce::String ((length - held) / rate, 3) + " s ("
+                                      + juce::String (length - held) + " samples) short of what its header promises; rendering the "
+                                      + juce::String (held / rate, 3) + " s it holds");
+}
+
+// A VST3 preset file, as the presets tool writes them and hosts save them, serves as --state; one of another
+// plug-in is refused.
+TEST (RenderTool, AVst3PresetFileServesAsState)
+{
+    Scratch scratch;
+    TavoneBassAudioProcessor processor;
+    tavone::presets::applyFactoryPreset (processor, tavone::presets::factoryPresets[3]);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto ours = tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+    for (const auto& [name, classId] : { std::pair { "mine.vstpreset", ours }, std::pair { "theirs.vstpreset", juce::String::repeatedString ("0", 32) } })
+    {
+        const auto preset = tavone::presets::makeVstPreset (classId, state, "Mine", "Some Plug-in", "Fx");
+        ASSERT_TRUE (scratch.file (name).replaceWithData (preset.getData(), preset.getSize()));
+    }
+
+    const auto loaded = scratch.run ({ "--state", "mine.vstpreset", "--save-state", "back.state" });
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.err;
+    EXPECT_TRUE (contentsOf (scratch.file ("back.state")) == state);
+
+    const auto foreign = scratch.run ({ "--state", "theirs.vstpreset", "-o", "out.wav" });
+    EXPECT_EQ (foreign.exitCode, 1);
+    EXPECT_EQ (foreign.err.trimEnd(), "tavone-render: " + scratch.file ("theirs.vstpreset").getFullPathName() + " is a VST3 preset of another plug-in");
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
 
 // The render streams: its memory does not grow with the input's length (six minutes take what one takes, within

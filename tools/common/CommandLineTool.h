@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplacementFile.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -7,7 +9,8 @@
 #include <stdexcept>
 
 // What the project's command-line tools share: one kind of error for problems a user can fix, files that are
-// never left half-written, and a main that turns an error into one line on stderr and exit status 1.
+// never left half-written (not even by an interruption), and a main that turns an error into one line on stderr
+// and exit status 1.
 namespace tavone::tools
 {
 struct ToolError : std::runtime_error
@@ -15,13 +18,13 @@ struct ToolError : std::runtime_error
     explicit ToolError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
 };
 
-// Writes through a temporary file beside `file`, moved into place only once complete.
+// Writes through a temporary file beside `file` (or beside its link's target), moved into place only once complete.
 inline void writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
 {
     if (file.isDirectory())
         throw ToolError ("cannot write " + file.getFullPathName() + ": it is a directory");
 
-    const juce::TemporaryFile temporary (file);
+    ReplacementFile temporary (file);
     bool written = false;
     {
         juce::FileOutputStream stream (temporary.getFile());
@@ -30,7 +33,7 @@ inline void writeFileAtomically (const juce::File& file, const std::function<boo
         written = written && stream.getStatus().wasOk();
     }
 
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    if (! written || ! temporary.commit())
         throw ToolError ("cannot write " + file.getFullPathName());
 }
 
@@ -38,6 +41,7 @@ inline void writeFileAtomically (const juce::File& file, const std::function<boo
 inline int runCommandLineTool (const char* name, int argc, char** argv, const std::function<int (const juce::StringArray&)>& run)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    interruption::install();
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));

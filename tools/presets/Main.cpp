@@ -67,6 +67,9 @@ void completeLv2Bundle (const juce::File& bundle)
 
     const auto manifestFile = bundle.getChildFile ("manifest.ttl");
     const auto dspFile = bundle.getChildFile ("dsp.ttl");
+    for (const auto& file : { manifestFile, dspFile })
+        if (! file.existsAsFile())
+            throw tavone::tools::ToolError (bundle.getFullPathName() + " is not a built LV2 bundle of the plug-in: it has no " + file.getFileName());
     const auto manifest = tavone::presets::withFactoryPresets (manifestFile.loadFileAsString(), pluginUri, presets);
     if (! manifest)
         throw tavone::tools::ToolError (manifestFile.getFullPathName() + " does not describe " + pluginUri);

@@ -67,4 +67,36 @@ juce::MemoryBlock makeVstPreset (const juce::String& classId, const juce::Memory
     out.writeInt64 (infoSize);
     return out.getMemoryBlock();
 }
+
+VstPresetContents readVstPreset (const juce::MemoryBlock& file)
+{
+    VstPresetContents contents;
+    const auto size = static_cast<juce::int64> (file.getSize());
+    juce::MemoryInputStream in (file, false);
+    char id[4] = {};
+    if (size < headerSize || in.read (id, 4) != 4 || std::memcmp (id, "VST3", 4) != 0)
+        return contents;
+    in.readInt();   // version
+    juce::MemoryBlock classId;
+    in.readIntoMemoryBlock (classId, classIdLength);
+    const auto listOffset = in.readInt64();
+
+    // The chunk list: its ID, the number of entries, then each entry's ID, offset and size.
+    if (listOffset < headerSize || listOffset > size - 8 || ! in.setPosition (listOffset) || in.read (id, 4) != 4
+        || std::memcmp (id, "List", 4) != 0)
+        return contents;
+    const auto entries = in.readInt();
+    for (int i = 0; i < entries && ! in.isExhausted(); ++i)
+    {
+        in.read (id, 4);
+        const auto offset = in.readInt64(), length = in.readInt64();
+        if (std::memcmp (id, "Comp", 4) == 0 && offset >= headerSize && length >= 0 && offset <= listOffset && length <= listOffset - offset)
+        {
+            contents.isVstPreset = true;
+            contents.classId = classId.toString();
+            contents.processorState = juce::MemoryBlock (juce::addBytesToPointer (file.getData(), offset), static_cast<size_t> (length));
+        }
+    }
+    return contents;
+}
 } // namespace tavone::presets

@@ -12,4 +12,14 @@ juce::String processorClassId (juce::uint32 manufacturerCode, juce::uint32 plugi
 
 juce::MemoryBlock makeVstPreset (const juce::String& classId, const juce::MemoryBlock& processorState, const juce::String& presetName,
                                  const juce::String& pluginName, const juce::String& pluginCategory);
+// What a file's bytes hold as a VST3 preset (hosts save them too): the processor class they are for, and that
+// processor's saved state. `isVstPreset` is false for other files, and for a preset whose chunks are damaged.
+struct VstPresetContents
+{
+    bool isVstPreset = false;
+    juce::String classId;
+    juce::MemoryBlock processorState;
+};
+
+VstPresetContents readVstPreset (const juce::MemoryBlock& file);
 } // namespace tavone::presets

@@ -23,6 +23,8 @@ public:
     juce::int64 length = 0;
     // Samples the file's header promises beyond the ones it holds (a recording cut short): not rendered.
     juce::int64 missingSamples = 0;
+    // A WAV file whose header's sizes were never written (a recording not closed): all its audio is rendered.
+    bool unfinishedHeader = false;
 
 private:
     InputAudio() = default;

@@ -1,12 +1,12 @@
 // tavone-render: runs audio files, or the embedded demo, through the plug-in's own processor, and measures the
 // processor's responses.
+#include "AudioFileWriter.h"
 #include "DemoBassLine.h"
 #include "MeasurementPlot.h"
 #include "OfflineRender.h"
 #include "ProcessorSettings.h"
 #include "RenderOptions.h"
 #include "RenderPlot.h"
-#include "WavFileWriter.h"
 
 #include <chrono>
 #include <climits>
@@ -21,14 +21,33 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double progressFromSeconds = 5.0;
 constexpr int progressWidth = 40;
 
-void checkWritable (const juce::File& file)
+// Audio formats an output's name may promise that the renderer does not write: refused rather than written as WAV.
+const char* const otherAudioFormats[] { "aif", "aiff", "aifc", "mp3", "ogg", "oga", "opus", "m4a", "aac", "wma", "caf", "w64", "au" };
+
+void checkWritable (const juce::File& file, bool force)
 {
     if (file == juce::File())
         return;
-    if (file.isDirectory())
+    const auto target = tavone::tools::writtenThrough (file);
+    if (target.isDirectory())
         throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
-    if (! file.getParentDirectory().isDirectory() || ! file.getParentDirectory().hasWriteAccess())
+    if (! target.getParentDirectory().isDirectory() || ! target.getParentDirectory().hasWriteAccess())
         throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist or is read-only");
+    if (! force && target.existsAsFile() && ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
+        throw RenderError ("cannot write " + file.getFullPathName() + ": it is write-protected (--force replaces it)");
+}
+
+// The audio files are WAV, or FLAC when the name says so; a name that promises another format is refused.
+void checkAudioName (const juce::File& file, bool floatSamples)
+{
+    if (file == juce::File())
+        return;
+    const auto extension = file.getFileExtension().substring (1).toLowerCase();
+    for (const char* other : otherAudioFormats)
+        if (extension == other)
+            throw RenderError ("cannot write " + file.getFullPathName() + ": the renderer writes WAV and FLAC files; name it .wav or .flac");
+    if (floatSamples && AudioFileWriter::isFlacName (file))
+        throw RenderError ("cannot write " + file.getFullPathName() + ": a FLAC file holds no float samples; leave out --float or name it .wav");
 }
 
 // Where a path leads: its folder as the system resolves it (links and ".." followed), and its name; for a file
@@ -121,9 +140,16 @@ juce::String describeSetting (const RenderOptions& options)
     return settings.joinIntoString ("  ");
 }
 
+// What the measurements found, held until the whole run's work is done.
+struct Measured
+{
+    std::vector<MeasuredCurve> responses, transfers;
+    juce::String title;
+};
+
 // Measures `setting` (a processor set up from the command line) as the options ask: one curve, or one per
 // value of the swept parameter, each on a processor of its own that starts from the setting's state.
-void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& options)
+Measured measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& options)
 {
     juce::MemoryBlock state;
     setting.getStateInformation (state);
@@ -136,7 +162,7 @@ void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& opt
     if (variants.empty())
         variants.emplace_back (described.isEmpty() ? juce::String ("all controls at 0") : described, juce::String());
 
-    std::vector<MeasuredCurve> responses, transfers;
+    Measured measured;
     for (const auto& [name, value] : variants)
     {
         TavoneBassAudioProcessor processor;
@@ -144,60 +170,77 @@ void measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions& opt
         if (value.isNotEmpty())
             applySetting (processor, options.sweepId, value);
         if (options.response != juce::File() || options.responseCsv != juce::File())
-            responses.push_back ({ name, measure::response (processor, rate), {} });
+            measured.responses.push_back ({ name, measure::response (processor, rate), {} });
         if (options.transfer != juce::File() || options.transferCsv != juce::File())
-            transfers.push_back ({ name, measure::transfer (processor, rate),
-                                   options.transfer != juce::File() ? measure::waveformPeriod (processor, rate) : std::vector<float>() });
+            measured.transfers.push_back ({ name, measure::transfer (processor, rate),
+                                            options.transfer != juce::File() ? measure::waveformPeriod (processor, rate) : std::vector<float>() });
     }
+    measured.title = "WYV Tavone Bass" + (described.isEmpty() ? juce::String() : ":   " + described);
+    return measured;
+}
 
-    const auto title = "WYV Tavone Bass" + (described.isEmpty() ? juce::String() : ":   " + described);
+void writeMeasurements (const Measured& measured, const RenderOptions& options)
+{
+    const auto rate = options.measurementRate;
     if (options.response != juce::File())
     {
         TavoneBassAudioProcessor defaults;
-        writeResponsePlot (options.response, responses, { "all controls at 0", measure::response (defaults, rate), {} }, title, rate);
+        writeResponsePlot (options.response, measured.responses, { "all controls at 0", measure::response (defaults, rate), {} },
+                           measured.title, rate);
         std::cout << "wrote response " << options.response.getFullPathName() << "\n";
     }
     if (options.responseCsv != juce::File())
     {
-        writeCurvesCsv (options.responseCsv, responses, "frequency_hz", "gain_db");
+        writeCurvesCsv (options.responseCsv, measured.responses, "frequency_hz", "gain_db");
         std::cout << "wrote response " << options.responseCsv.getFullPathName() << "\n";
     }
     if (options.transfer != juce::File())
     {
-        writeTransferPlot (options.transfer, transfers, title, rate);
+        writeTransferPlot (options.transfer, measured.transfers, measured.title, rate);
         std::cout << "wrote transfer " << options.transfer.getFullPathName() << "\n";
     }
     if (options.transferCsv != juce::File())
     {
-        writeCurvesCsv (options.transferCsv, transfers, "input_dbfs", "output_dbfs", "output_peak_dbfs");
+        writeCurvesCsv (options.transferCsv, measured.transfers, "input_dbfs", "output_dbfs", "output_peak_dbfs");
         std::cout << "wrote transfer " << options.transferCsv.getFullPathName() << "\n";
     }
 }
 
-// Renders the input as the options ask, block by block: the output, a copy of the input and the plot are written
-// as the audio passes, and moved into place only when the whole render has succeeded.
-void renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const RenderOptions& options)
+// A render of the input, its files written into temporary files as the audio passes and held there until the
+// whole run's work is done.
+struct Rendered
 {
-    const auto name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
+    juce::String name;
+    std::unique_ptr<AudioFileWriter> outputFile, inputFile;
+    std::unique_ptr<PlotTrace> inputTrace, outputTrace;
+    SignalStats inputStats, outputStats;
+    juce::String summary;
+};
+
+std::unique_ptr<Rendered> renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const RenderOptions& options)
+{
+    auto rendered = std::make_unique<Rendered>();
+    auto& r = *rendered;
+    r.name = options.input != juce::File() ? options.input.getFileName() : juce::String ("embedded demo");
     if (input.missingSamples > 0)
-        std::cerr << "tavone-render: warning: " << name << " ends " << describeTime (input.missingSamples, input.sampleRate)
+        std::cerr << "tavone-render: warning: " << r.name << " ends " << describeTime (input.missingSamples, input.sampleRate)
                   << " (" << input.missingSamples << " samples) short of what its header promises; rendering the "
                   << describeTime (input.length, input.sampleRate) << " it holds\n";
+    if (input.unfinishedHeader)
+        std::cerr << "tavone-render: warning: " << r.name << "'s header was never finished (its recording was not closed); rendering the "
+                  << describeTime (input.length, input.sampleRate) << " it holds\n";
 
-    std::unique_ptr<WavFileWriter> outputFile, inputFile;
     if (options.output != juce::File())
-        outputFile = std::make_unique<WavFileWriter> (options.output, input.sampleRate, input.numChannels, options.floatOutput);
+        r.outputFile = std::make_unique<AudioFileWriter> (options.output, input.sampleRate, input.numChannels, options.floatOutput);
     if (options.saveInput != juce::File())
-        inputFile = std::make_unique<WavFileWriter> (options.saveInput, input.sampleRate, input.numChannels, options.floatOutput);
-    std::unique_ptr<PlotTrace> inputTrace, outputTrace;
+        r.inputFile = std::make_unique<AudioFileWriter> (options.saveInput, input.sampleRate, input.numChannels, options.floatOutput);
     if (options.plot != juce::File())
     {
-        inputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
-        outputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
+        r.inputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
+        r.outputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
     }
-    SignalStats inputStats, outputStats;
 
-    const auto sinkInto = [] (SignalStats& stats, std::unique_ptr<WavFileWriter>& file, std::unique_ptr<PlotTrace>& trace) -> BlockSink
+    const auto sinkInto = [] (SignalStats& stats, std::unique_ptr<AudioFileWriter>& file, std::unique_ptr<PlotTrace>& trace) -> BlockSink
     {
         return [&stats, &file, &trace] (const juce::AudioBuffer<float>& block, int numSamples)
         {
@@ -211,43 +254,49 @@ void renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const 
 
     const double seconds = static_cast<double> (input.length) / input.sampleRate;
     const auto started = std::chrono::steady_clock::now();
-    const auto nonFinite = renderThroughProcessor (processor, input, options.blockSize, sinkInto (inputStats, inputFile, inputTrace),
-                                                   sinkInto (outputStats, outputFile, outputTrace),
+    const auto nonFinite = renderThroughProcessor (processor, input, options.blockSize, sinkInto (r.inputStats, r.inputFile, r.inputTrace),
+                                                   sinkInto (r.outputStats, r.outputFile, r.outputTrace),
                                                    progressBar (isatty (STDERR_FILENO) != 0 && seconds > progressFromSeconds));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
     if (nonFinite.count > 0)
-        std::cerr << "tavone-render: warning: " << nonFinite.count << " samples of " << name
+        std::cerr << "tavone-render: warning: " << nonFinite.count << " samples of " << r.name
                   << " are not numbers or infinite (the first at " << describeTime (nonFinite.firstSample, input.sampleRate)
                   << ", sample " << nonFinite.firstSample << " of channel " << nonFinite.firstChannel + 1
                   << "); they were rendered as silence\n";
 
+    r.summary << "rendered " << juce::String (seconds, 2) << " s (" << (input.numChannels == 1 ? "mono" : "stereo") << ", "
+              << juce::String (input.sampleRate, 0) << " Hz) in " << juce::String (took.count(), 2) << " s ("
+              << juce::roundToInt (seconds / std::max (took.count(), 1.0e-9)) << "x real time); "
+              << describeLevels ("input", r.inputStats.levels()) << "; " << describeLevels ("output", r.outputStats.levels());
+    return rendered;
+}
+
+void writeRendered (Rendered& r, const RenderOptions& options)
+{
     // The plot first: a picture that cannot be written leaves the audio files unreplaced.
     if (options.plot != juce::File())
     {
-        inputTrace->finish();
-        outputTrace->finish();
+        r.inputTrace->finish();
+        r.outputTrace->finish();
         const auto setting = describeSetting (options);
-        writeRenderPlot (options.plot, *inputTrace, *outputTrace, "WYV Tavone Bass: " + name + (setting.isEmpty() ? juce::String() : "   " + setting));
+        writeRenderPlot (options.plot, *r.inputTrace, *r.outputTrace,
+                         "WYV Tavone Bass: " + r.name + (setting.isEmpty() ? juce::String() : "   " + setting));
     }
-    if (outputFile != nullptr)
+    if (r.outputFile != nullptr)
     {
-        outputFile->commit();
+        r.outputFile->commit();
         if (! options.floatOutput)
-            warnOfClipping ("output", outputStats, "use --float, or a lower OUT_GAIN");
+            warnOfClipping ("output", r.outputStats, "use --float, or a lower OUT_GAIN");
     }
-    if (inputFile != nullptr)
+    if (r.inputFile != nullptr)
     {
-        inputFile->commit();
+        r.inputFile->commit();
         if (! options.floatOutput)
-            warnOfClipping ("input", inputStats, "use --float");
+            warnOfClipping ("input", r.inputStats, "use --float");
     }
 
-    std::cout << "rendered " << juce::String (seconds, 2) << " s (" << (input.numChannels == 1 ? "mono" : "stereo")
-              << ", " << juce::String (input.sampleRate, 0) << " Hz) in " << juce::String (took.count(), 2) << " s ("
-              << juce::roundToInt (seconds / std::max (took.count(), 1.0e-9)) << "x real time); "
-              << describeLevels ("input", inputStats.levels()) << "; " << describeLevels ("output", outputStats.levels()) << "\n";
-
+    std::cout << r.summary << "\n";
     for (const auto& [what, file] : { std::pair { "output", options.output }, std::pair { "input", options.saveInput },
                                       std::pair { "plot", options.plot } })
         if (file != juce::File())
@@ -282,7 +331,9 @@ int run (const juce::StringArray& arguments)
                                                      : InputAudio::inMemory (synthesiseDemoBassLine (demoSampleRate), demoSampleRate);
 
     for (const auto& written : options.filesWritten())
-        checkWritable (written.file);
+        checkWritable (written.file, options.force);
+    checkAudioName (options.output, options.floatOutput);
+    checkAudioName (options.saveInput, options.floatOutput);
     checkWrittenFilesApart (options);
     // Every swept value is checked before the first measurement takes its time.
     if (options.sweepId.isNotEmpty())
@@ -292,19 +343,20 @@ int run (const juce::StringArray& arguments)
             applySetting (probe, options.sweepId, value);
     }
 
+    // The work first, with nothing written: an error or an interruption until here replaces no file.
+    const auto measured = options.measures() ? std::make_unique<Measured> (measureSetting (processor, options)) : nullptr;
+    const auto rendered = options.renders() ? renderInput (processor, *input, options) : nullptr;
+
+    tavone::tools::interruption::holdOff();
     if (options.saveState != juce::File())
     {
         saveStateFile (processor, options.saveState);
         std::cout << "wrote state " << options.saveState.getFullPathName() << "\n";
     }
-
-    if (options.measures())
-        measureSetting (processor, options);
-
-    if (! options.renders())
-        return 0;
-
-    renderInput (processor, *input, options);
+    if (measured != nullptr)
+        writeMeasurements (*measured, options);
+    if (rendered != nullptr)
+        writeRendered (*rendered, options);
     return 0;
 }
 } // namespace

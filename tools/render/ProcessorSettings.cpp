@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 #include "../presets/FactoryPresets.h"
+#include "../presets/VstPresetFile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -103,11 +104,18 @@ void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
     loadStateData (processor, block, file.getFullPathName());
 }
 
-void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& name)
+void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& data, const juce::String& name)
 {
+    // A VST3 preset file (the factory presets', or one a host saved) holds the state as its processor's chunk.
+    const auto preset = tavone::presets::readVstPreset (data);
+    if (preset.isVstPreset && preset.classId != tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode))
+        throw RenderError (name + " is a VST3 preset of another plug-in");
+    const auto& block = preset.isVstPreset ? preset.processorState : data;
+
     const auto xml = TavoneBassAudioProcessor::xmlOfStateBlock (block.getData(), static_cast<int> (block.getSize()));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
-        throw RenderError (name + " is not a saved state of " + processor.getName());
+        throw RenderError (name + " is not a saved state of " + processor.getName()
+                           + " (give one saved by the plug-in or by --save-state, or a .vstpreset file)");
 
     for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
         if (parameter->hasAttribute ("value")

@@ -91,6 +91,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.preset = value();
         else if (argument == "--float")
             options.floatOutput = switchOn();
+        else if (argument == "--force")
+            options.force = switchOn();
         else if (file != nullptr)
             options.*file = fileArgument (value());
         else if (argument == "--block-size")
@@ -150,8 +152,9 @@ juce::String renderUsage()
            "Renders INPUT (a mono or stereo WAV, AIFF or FLAC file) through WYV Tavone Bass, or, without INPUT,\n"
            "an embedded ten-second bass line. The output lines up with the input sample for sample.\n"
            "\n"
-           "  -o, --output FILE      the rendered WAV file (24-bit; see --float)\n"
-           "      --float            write 32-bit float instead of 24-bit integer samples\n"
+           "  -o, --output FILE      the rendered WAV file (24-bit; see --float), or FLAC file if FILE ends in .flac\n"
+           "      --float            write 32-bit float instead of 24-bit integer samples (WAV only)\n"
+           "      --force            replace outputs that are write-protected too\n"
            "      --set ID=VALUE     set a parameter in its own units (knob positions); repeat as needed\n"
            "      --preset NAME      start from a factory preset (before any --set; see --list-presets)\n"
            "      --state FILE       start from a state saved by the plug-in or by --save-state\n"

@@ -19,7 +19,7 @@ struct RenderOptions
     juce::File loadState;
     juce::File saveState;
     juce::String preset;                    // a factory preset's name, applied before the settings
-    juce::StringPairArray settings;         // parameter ID -> value text, in the order given
+    juce::StringPairArray settings { false };   // parameter ID (as the processor spells it) -> value text, in order
     juce::File response;                    // measurements of the processor (not of a file): pictures and text
     juce::File responseCsv;
     juce::File transfer;
@@ -29,6 +29,7 @@ struct RenderOptions
     juce::StringArray sweepValues;
     int blockSize = 512;
     bool floatOutput = false;
+    bool force = false;                     // replace write-protected outputs too
     bool listParameters = false;
     bool listPresets = false;
     bool showHelp = false;

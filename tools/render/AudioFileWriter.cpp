@@ -1,4 +1,4 @@
-#include "WavFileWriter.h"
+#include "AudioFileWriter.h"
 
 #include "RenderOptions.h"
 
@@ -9,6 +9,7 @@
 namespace
 {
 constexpr int integerBits = 24, floatBits = 32;
+constexpr int flacCompression = 5;   // the encoder's usual balance of size and speed
 
 // The writer owns the stream it is given and deletes it; this one forwards to a file stream the caller keeps, so
 // that the file's last buffered bytes and its status can still be checked once the writer has gone.
@@ -27,7 +28,7 @@ private:
 };
 } // namespace
 
-WavFileWriter::WavFileWriter (const juce::File& destinationFile, double sampleRate, int numChannels, bool floatSamples)
+AudioFileWriter::AudioFileWriter (const juce::File& destinationFile, double sampleRate, int numChannels, bool floatSamples)
     : destination (destinationFile), temporary (destinationFile)
 {
     // A file-size limit then fails the write, which is reported, instead of ending the program.
@@ -38,15 +39,17 @@ WavFileWriter::WavFileWriter (const juce::File& destinationFile, double sampleRa
         fail (file->getStatus().getErrorMessage());
 
     auto stream = std::make_unique<ForwardingStream> (*file);
-    juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
-                                       floatSamples ? floatBits : integerBits, {}, 0));
+    const bool flac = isFlacName (destination);
+    std::unique_ptr<juce::AudioFormat> format (flac ? static_cast<juce::AudioFormat*> (new juce::FlacAudioFormat())
+                                                    : new juce::WavAudioFormat());
+    writer.reset (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
+                                           floatSamples ? floatBits : integerBits, {}, flac ? flacCompression : 0));
     if (writer == nullptr)
-        fail ("no WAV file can hold this audio");
+        fail (juce::String ("no ") + (flac ? "FLAC" : "WAV") + " file can hold this audio");
     stream.release();   // now the writer's
 }
 
-void WavFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
+void AudioFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
     if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
         fail (whyWritingFailed());
@@ -54,7 +57,7 @@ void WavFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples
 
 // A write that the system cut short sets no error of its own: the file's size against the system's limit, or the
 // disk's free space, tells why.
-juce::String WavFileWriter::whyWritingFailed()
+juce::String AudioFileWriter::whyWritingFailed()
 {
     if (file->getStatus().failed())
         return file->getStatus().getErrorMessage();
@@ -70,7 +73,7 @@ juce::String WavFileWriter::whyWritingFailed()
     return "the system refused to write more of it";
 }
 
-void WavFileWriter::commit()
+void AudioFileWriter::commit()
 {
     writer.reset();   // writes the final header
     file->flush();
@@ -78,14 +81,13 @@ void WavFileWriter::commit()
     file.reset();
     if (status.failed())
         fail (status.getErrorMessage());
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.commit())
         fail ("cannot move it into place");
 }
 
-void WavFileWriter::fail (const juce::String& why)
+void AudioFileWriter::fail (const juce::String& why)
 {
     writer.reset();
     file.reset();
-    temporary.deleteTemporaryFile();
     throw RenderError ("cannot write " + destination.getFullPathName() + ": " + why);
 }
