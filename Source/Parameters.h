@@ -1,5 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+class RangedAudioParameter;
+}
+
 // Parameter IDs, in the host's order. They are also the keys of the saved state and of the editor's controls.
 namespace ParamIDs
 {
@@ -15,6 +24,8 @@ inline constexpr const char* satMix = "SAT_MIX";
 inline constexpr const char* satSolo = "SAT_SOLO";
 inline constexpr const char* pcompMix = "PCOMP_MIX";
 inline constexpr const char* bypass = "BYPASS";
+
+inline constexpr const char* all[] { inGain, outGain, low, presencia, mid, high, satType, satDrive, satMix, satSolo, pcompMix, bypass };
 } // namespace ParamIDs
 
 // The parameters' ranges in their own units (knob positions), and where a switch turns on: the processor defines
@@ -26,3 +37,14 @@ inline constexpr float bipolarKnobMin = -10.0f, bipolarKnobMax = 10.0f;
 inline constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
 inline constexpr float switchOnAbove = 0.5f;
 } // namespace ParamRanges
+
+namespace tavone
+{
+// The twelve parameters, in the host's order: knobs, the voicing choice and two switches, each resting at 0. A
+// host's text that makes no number at all ("nan") leaves a parameter where it is.
+std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
+
+// A parameter's plain value as the chain and the editor read it. No control can set a non-finite value, but a
+// host can still hand one over; it then reads as the parameter's default, so it plays and shows as that.
+float plainValueOf (const std::atomic<float>* parameter) noexcept;
+} // namespace tavone

@@ -65,7 +65,7 @@ juce::Rectangle<int> computeGlowRepaintArea()
 
 float plainValue (TavoneBassAudioProcessor& processor, const char* parameterID)
 {
-    return TavoneBassAudioProcessor::plainValueOf (processor.parameters.getRawParameterValue (parameterID));
+    return tavone::plainValueOf (processor.parameters.getRawParameterValue (parameterID));
 }
 } // namespace
 

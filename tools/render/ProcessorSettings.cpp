@@ -1,6 +1,7 @@
 #include "ProcessorSettings.h"
 
 #include "RenderOptions.h"
+#include "StateBlock.h"
 #include "../presets/FactoryPresets.h"
 #include "../presets/VstPresetFile.h"
 
@@ -112,14 +113,14 @@ void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock
         throw RenderError (name + " is a VST3 preset of another plug-in");
     const auto& block = preset.isVstPreset ? preset.processorState : data;
 
-    const auto xml = TavoneBassAudioProcessor::xmlOfStateBlock (block.getData(), static_cast<int> (block.getSize()));
+    const auto xml = tavone::stateblock::xmlOf (block.getData(), static_cast<int> (block.getSize()));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameters.state.getType().toString()))
         throw RenderError (name + " is not a saved state of " + processor.getName()
                            + " (give one saved by the plug-in or by --save-state, or a .vstpreset file)");
 
     for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
         if (parameter->hasAttribute ("value")
-            && TavoneBassAudioProcessor::isUnreadableStateValue (parameter->getStringAttribute ("value")))
+            && tavone::stateblock::isUnreadableValue (parameter->getStringAttribute ("value")))
             throw RenderError (name + " holds no number for " + parameter->getStringAttribute ("id") + " ('"
                                + parameter->getStringAttribute ("value") + "')");
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ChainKit.h"
+#include "SaturationCurves.h"
+#include "Tuning.h"
+
+#include <memory>
+
+namespace tavone::chain
+{
+// The pre-saturation, 4x oversampled, then the fixed voicing's two bells, on the main signal. The bells' step is
+// also run inside the chain's pass that overlaps them with the saturation path's filters.
+struct PreSaturation
+{
+    std::unique_ptr<dsp::HalfBandOversampler> oversampler;
+    std::array<dsp::SvfEqBand, 2> lowBell, upperBell;
+
+    void prepare (float sampleRate, size_t numChannels, size_t maxBlock)
+    {
+        oversampler = std::make_unique<dsp::HalfBandOversampler> (numChannels, maxBlock);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            lowBell[c].prepare (sampleRate);
+            upperBell[c].prepare (sampleRate);
+            lowBell[c].setParameters (dsp::SvfEqBand::bell, tuning::fixedLowBellHz, tuning::fixedLowBellDb, tuning::fixedLowBellQ);
+            upperBell[c].setParameters (dsp::SvfEqBand::bell, tuning::fixedUpperBellHz, tuning::fixedUpperBellDb, tuning::fixedUpperBellQ);
+        }
+    }
+
+    void clear() noexcept
+    {
+        if (oversampler != nullptr)
+            oversampler->reset();
+        for (auto* band : { &lowBell[0], &lowBell[1], &upperBell[0], &upperBell[1] })
+            band->s1 = band->s2 = 0.0f;
+    }
+
+    void shape (juce::AudioBuffer<float>& buffer)
+    {
+        auto block = oversamplerBlock (buffer, *oversampler);
+        auto oversampled = oversampler->processSamplesUp (block);
+
+        for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
+            applyPreSaturationCurve (oversampled.getChannelPointer (c), oversampled.getNumSamples());
+
+        oversampler->processSamplesDown (block);
+    }
+
+    // One sample of channel `c` through the bells (or working copies of them).
+    template <typename Bells>
+    static float bellsStep (Bells& lowBells, Bells& upperBells, size_t c, float x) noexcept
+    {
+        return upperBells[c].processSample (lowBells[c].processSample (x));
+    }
+
+    // The bells alone, while the saturation path is idle.
+    void runBells (const Chunk& chunk) noexcept
+    {
+        onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells)
+        {
+            processChannelPair (chunk.main, chunk.numSamples, [&] (size_t c, float x) { return bellsStep (lowBells, upperBells, c, x); });
+        }, lowBell, upperBell);
+    }
+
+    template <typename Visit>
+    void forEachState (Visit&& visit) const
+    {
+        visitStatesOf (lowBell, visit);
+        visitStatesOf (upperBell, visit);
+        oversampler->forEachHistory (visit);
+    }
+};
+} // namespace tavone::chain

@@ -1,0 +1,138 @@
+#include "SignalChain.h"
+
+namespace tavone::chain
+{
+void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, int numInputChannels)
+{
+    const auto channels = static_cast<size_t> (numInputChannels);
+    sampleRate = spec.sampleRate;
+    inputGain.prepare (spec);
+    inputGain.setRampDurationSeconds (tuning::rampSeconds);
+    preSaturation.prepare (static_cast<float> (spec.sampleRate), channels, spec.maximumBlockSize);
+    saturation.prepare (spec, channels);
+    tone.prepare (spec);
+    compression.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize));
+    output.prepare (spec);
+}
+
+int SignalChain::getLatencySamples() const noexcept
+{
+    return output.limiter.lookahead - 1 + static_cast<int> (std::lround (preSaturation.oversampler->getLatencyInSamples()));
+}
+
+void SignalChain::reset (const Controls& controls) noexcept
+{
+    saturation.reset();
+    compression.idle = {};
+    inputGain.reset();
+    output.gain.reset();
+    tone.placeKnobs (controls);
+}
+
+void SignalChain::clear() noexcept
+{
+    preSaturation.clear();
+    saturation.clear();
+    tone.clear();
+    compression.clear();
+    output.limiter.reset();
+}
+
+// The chunk as every stage sees it: the parallel paths' buffers sized to it (within what the preparation
+// allocated), and the first one or two channels of each, in the same layout as the main signal's.
+Chunk SignalChain::beginChunk (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+
+    for (auto* path : { &tone.low.boostBuffer, &saturation.buffer })
+        path->setSize (numChannels, numSamples, false, false, true);
+
+    const auto pairOf = [numChannels] (juce::AudioBuffer<float>& b)
+    { return ChannelPair { b.getWritePointer (0), numChannels > 1 ? b.getWritePointer (1) : nullptr }; };
+
+    return { numSamples, numSamples / sampleRate, pairOf (buffer), pairOf (tone.low.boostBuffer), pairOf (saturation.buffer) };
+}
+
+SignalChain::Paths SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& controls, dsp::RmsClipFollower& inputMeter,
+                                         bool probe, bool& limiterInputSteady)
+{
+    const Chunk chunk = beginChunk (buffer);
+    juce::dsp::AudioBlock<float> block (buffer);
+
+    inputGain.setGainLinear (inputGainFor (controls.inGain));
+    inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    inputMeter.process (buffer);
+
+    const auto settings = SaturationPath::Settings::of (controls);
+    const bool saturating = ! saturation.idle.skips (controls.needSaturation(), chunk.seconds);
+
+    if (saturating)
+        saturation.enter (chunk, settings);
+    preSaturation.shape (buffer);
+    runFixedBellsAndSaturationFilters (chunk, saturating ? &settings : nullptr);
+    const bool soloed = saturating && settings.solo;
+    if (saturating)
+        saturation.shape (chunk, settings);
+
+    if (! soloed)
+        tone.process (chunk, controls, { saturation, saturating, saturating ? settings.voicing().postGain : 0.0f });
+
+    const bool compressing = compression.process (chunk, controls.pcompMix);
+    if (probe)
+        limiterInputSteady = isSteadyChunk (buffer);
+    output.process (buffer, chunk, controls.outGain);
+    return { saturating, soloed, compressing };
+}
+
+// The fixed bells on the main signal beside the saturation path's filters on its own, in one pass: their
+// recursions overlap.
+void SignalChain::runFixedBellsAndSaturationFilters (const Chunk& chunk, const SaturationPath::Settings* saturating) noexcept
+{
+    if (saturating == nullptr)
+    {
+        preSaturation.runBells (chunk);
+        return;
+    }
+
+    float* const main0 = chunk.main.left;
+    float* const main1 = chunk.main.right;
+    float* const sat0 = chunk.saturation.left;
+    float* const sat1 = chunk.saturation.right;
+    const float preGain = saturating->voicing().preGain;
+
+    onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells, auto& highPasses, auto& voicingBells)
+    {
+        for (int i = 0; i < chunk.numSamples; ++i)
+        {
+            main0[i] = PreSaturation::bellsStep (lowBells, upperBells, 0, main0[i]);
+            sat0[i] = SaturationPath::filtersStep (highPasses, voicingBells, 0, sat0[i], preGain);
+            if (main1 != nullptr)
+            {
+                main1[i] = PreSaturation::bellsStep (lowBells, upperBells, 1, main1[i]);
+                sat1[i] = SaturationPath::filtersStep (highPasses, voicingBells, 1, sat1[i], preGain);
+            }
+        }
+    }, preSaturation.lowBell, preSaturation.upperBell, saturation.highPass, saturation.voicingBell);
+}
+
+void SignalChain::skipSilence (int numSamples, const Controls& controls) noexcept
+{
+    const double seconds = numSamples / sampleRate;
+    saturation.idle.skips (controls.needSaturation(), seconds);
+    compression.idle.skips (ParallelCompression::isOnFor (controls.pcompMix), seconds);
+    output.limiter.skipSteadyInput (numSamples);
+}
+
+bool SignalChain::isSteady() const noexcept
+{
+    const bool anySmoothing = inputGain.isSmoothing() || output.gain.isSmoothing() || saturation.isSmoothing() || tone.isSmoothing()
+                           || compression.isSmoothing();
+    return ! anySmoothing && saturation.idle.isSteady() && compression.idle.isSteady() && output.limiter.isSteady();
+}
+
+bool SignalChain::hasNonFiniteState() const noexcept
+{
+    return tone.hasNonFiniteState() || ! std::isfinite (compression.compressor.envelopeDb);
+}
+} // namespace tavone::chain
