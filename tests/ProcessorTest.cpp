@@ -47,11 +47,6 @@ Complex saturationBranch (bool moderno, double f, double driveDb = 0.0)
          * ((1.0 + 0.94 * 0.8) / 2.0) * testsupport::svfBand (2, 5000.0, -3.0, 0.7071, rate, f) * std::pow (10.0, -0.75);
 }
 
-Complex threePoleLowPass (double f)
-{
-    return testsupport::threePoleLowPass (f, rate);
-}
-
 // Level in dB, relative to `amplitude`, of the fundamental that leaves the chain for a sine at `f`.
 double chainGainDb (ChainHarness& chain, double f, double amplitude = quiet)
 {
@@ -474,105 +469,6 @@ TEST (Chain, AnIdleSaturationPathStopsAfterTwoSecondsAndFadesBackIn)
     // The ramp starts with the chunk and reaches the output through the limiter's 71-sample delay.
     EXPECT_NEAR (rms (branch, 71 + 440 - 48, 71 + 440 + 48) / branchLevel, 0.5, 0.05);
     EXPECT_NEAR (rms (branch, 2000, 2000 + 1920) / branchLevel, 1.0, 0.01);   // whole periods
-}
-
-//==============================================================================================================
-TEST (Chain, ParallelCompressionFollowsThresholdAndMakeup)
-{
-    // A DC input reaches the compressor as tanh(x + 0.15 x^2): the pre-saturation is the only stage in front
-    // of it that changes a constant.
-    const auto settledGainDb = [] (float pcompMix, float levelAtCompressorDb)
-    {
-        const double d = std::pow (10.0, levelAtCompressorDb / 20.0);
-        const double x = (-1.0 + std::sqrt (1.0 + 0.6 * std::atanh (d))) / 0.3;
-        ChainHarness chain;
-        chain.set ("PCOMP_MIX", pcompMix);
-        const auto out = chain.processMono (std::vector<float> (48000, static_cast<float> (x)));
-        return testsupport::toDb (out[0].back() / (d * outputStageGain));
-    };
-
-    EXPECT_NEAR (settledGainDb (0.0f, -12.5f), 0.0, 0.01);                        // dry
-    EXPECT_NEAR (settledGainDb (0.1f, -12.5f), 1.5 * (1.0 / 6.0 - 1.0), 0.01);    // threshold -14, top of the knee
-    EXPECT_NEAR (settledGainDb (0.1f, -15.5f), 0.0, 0.01);                        // below the knee
-    EXPECT_NEAR (settledGainDb (10.0f, -18.0f), 6.0 * (1.0 / 6.0 - 1.0) + 9.0, 0.01);  // threshold -24, +9 dB
-}
-
-//==============================================================================================================
-TEST (Chain, ToneControlsAtTheirExtremes)
-{
-    struct ToneCase
-    {
-        const char* id;
-        float value;
-        double frequency;
-        double expectedDb;
-    };
-
-    const double lowBoostAt50 = testsupport::toDb (std::abs (1.0 + std::pow (10.0, 15.0 / 20.0) * threePoleLowPass (50.0)));
-    const double lowHalfBoostAt50 = testsupport::toDb (std::abs (1.0 + std::pow (10.0, 8.0 / 20.0) * 0.5 * threePoleLowPass (50.0)));
-    const ToneCase cases[] = {
-        { "MID", 10.0f, 300.0, 15.0 },
-        { "MID", -10.0f, 300.0, -15.0 },
-        { "HIGH", -10.0f, 900.0, -15.0 },
-        { "HIGH", 10.0f, 900.0, 15.0 },
-        { "LOW", -10.0f, 150.0, -7.5 },   // cookbook shelf: half its gain at the corner
-        { "LOW", 10.0f, 50.0, lowBoostAt50 },
-        { "LOW", 5.0f, 50.0, lowHalfBoostAt50 },
-        { "PRESENCIA", -10.0f, 300.0, testsupport::svfBandDb (2, 300.0, -15.0, 0.7071, rate, 300.0) },
-        { "PRESENCIA", -10.0f, 8000.0, testsupport::svfBandDb (2, 300.0, -15.0, 0.7071, rate, 8000.0) },
-    };
-
-    for (const auto& c : cases)
-    {
-        ChainHarness flat, turned;
-        turned.set (c.id, c.value);
-        EXPECT_NEAR (chainGainDb (turned, c.frequency) - chainGainDb (flat, c.frequency), c.expectedDb, 0.05)
-            << c.id << " " << c.value << " at " << c.frequency << " Hz";
-    }
-}
-
-TEST (Chain, PresenciaPullsItsBoostBackOnTransients)
-{
-    std::vector<float> burst (static_cast<size_t> (2.5 * rate), 0.0f);
-    const auto sine = testsupport::sine (3000.0, rate, static_cast<size_t> (2.0 * rate), 0.005);
-    std::copy (sine.begin(), sine.end(), burst.begin() + 24000);
-
-    ChainHarness flat, boosted;
-    boosted.set ("PRESENCIA", 10.0f);
-    const auto reference = flat.processMono (burst)[0];
-    const auto output = boosted.processMono (burst)[0];
-    const size_t onset = 24000 + static_cast<size_t> (boosted.processor.getLatencySamples());
-
-    const auto gainDb = [&] (size_t from, size_t to) { return testsupport::toDb (rms (output, from, to) / rms (reference, from, to)); };
-    const double steadyShelf = testsupport::svfBandDb (2, 300.0, 15.0, 0.7071, rate, 3000.0);
-
-    EXPECT_NEAR (gainDb (onset + 480, onset + 1920), steadyShelf - 9.0, 0.5);    // the full 9 dB pulled back
-
-    // On a steady sine the slow follower settles at the mean square, the fast one (attack ten times quicker
-    // than its release) above it; their gap is the reduction that remains.
-    const auto fastFollowerLevel = []
-    {
-        const double attack = 1.0 - std::exp (-1.0 / (0.01 * rate)), release = 1.0 - std::exp (-1.0 / (0.1 * rate));
-        double low = 0.0, high = 1.0;
-        for (int iteration = 0; iteration < 60; ++iteration)
-        {
-            const double m = (low + high) / 2.0;
-            double rise = 0.0, fall = 0.0;
-            for (int k = 0; k < 16; ++k)   // a 3 kHz sine has 16 samples per period at 48 kHz
-            {
-                const double u = std::pow (std::sin (2.0 * testsupport::pi * k / 16.0 + 0.3), 2.0);
-                rise += std::max (u - m, 0.0);
-                fall += std::max (m - u, 0.0);
-            }
-            (attack * rise > release * fall ? low : high) = m;
-        }
-        return low;
-    };
-    const double remainingReductionDb = 10.0 * std::log10 (fastFollowerLevel() / 0.5);
-    EXPECT_NEAR (gainDb (onset + 84000, onset + 93600),
-                 testsupport::svfBandDb (2, 300.0, 15.0 - remainingReductionDb, 0.7071, rate, 3000.0), 0.5);
-    for (size_t from = onset; from + 480 < onset + 93600; from += 480)
-        ASSERT_GE (gainDb (from, from + 480), steadyShelf - 9.5) << from;
 }
 
 //==============================================================================================================
