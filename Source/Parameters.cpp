@@ -8,8 +8,6 @@ namespace
 {
 using namespace ParamRanges;
 
-// Every parameter rests at 0: knobs centred or at zero, the first voicing, switches off.
-constexpr float parameterDefault = 0.0f;
 const juce::StringArray satTypeChoices { "Hard Rock (SansAmp)", "Moderno (Darkglass)" };
 
 // A host's text entry: text that makes no number at all ("nan") leaves a parameter where it is, where the framework
@@ -74,7 +72,7 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     const auto knob = [&params] (const char* id, const char* name, float start, float end)
     {
         params.push_back (std::make_unique<KnobParameter> (
-            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), parameterDefault));
+            juce::ParameterID { id, 0 }, name, juce::NormalisableRange<float> (start, end, knobInterval, 1.0f), restingValue));
     };
 
     knob (ParamIDs::inGain, "Input", bipolarKnobMin, bipolarKnobMax);
@@ -92,11 +90,5 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters()
     params.push_back (std::make_unique<SwitchParameter> (juce::ParameterID { ParamIDs::bypass, 0 }, "Bypass", false));
 
     return params;
-}
-
-float plainValueOf (const std::atomic<float>* parameter) noexcept
-{
-    const float value = parameter->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : parameterDefault;
 }
 } // namespace tavone

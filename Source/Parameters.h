@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ inline constexpr float knobInterval = 0.1f;
 inline constexpr float bipolarKnobMin = -10.0f, bipolarKnobMax = 10.0f;
 inline constexpr float unipolarKnobMin = 0.0f, unipolarKnobMax = 10.0f;
 inline constexpr float switchOnAbove = 0.5f;
+// Every parameter rests at 0: knobs centred or at zero, the first voicing, switches off.
+inline constexpr float restingValue = 0.0f;
 } // namespace ParamRanges
 
 namespace tavone
@@ -46,5 +49,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> createParameters();
 
 // A parameter's plain value as the chain and the editor read it. No control can set a non-finite value, but a
 // host can still hand one over; it then reads as the parameter's default, so it plays and shows as that.
-float plainValueOf (const std::atomic<float>* parameter) noexcept;
+inline float plainValueOf (const std::atomic<float>* parameter) noexcept
+{
+    const float value = parameter->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? value : ParamRanges::restingValue;
+}
 } // namespace tavone
