@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../Parameters.h"
 #include "../dsp/SvfEqBand.h"
 
 #include <cmath>
