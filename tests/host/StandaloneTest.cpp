@@ -1,3 +1,5 @@
+#include "../../tools/presets/FactoryPresets.h"
+#include "../support/ScratchFolder.h"
 #include "../support/XDisplay.h"
 
 #include <juce_core/juce_core.h>
@@ -149,5 +151,32 @@ TEST (Standalone, OpensItsWindowWithoutAnAudioDeviceAndQuitsWhenClosed)
     }));
     EXPECT_EQ (program.exitStatus(), "0");
     home.getFile().deleteRecursively();
+}
+
+// The presets the program's Options menu offers, as it prints them: the factory presets installed in the system's
+// data folders and where scripts/run puts them, in the factory's order with what each is for, then the player's;
+// a damaged file is left out.
+TEST (Standalone, ListsThePresetsOfItsFolders)
+{
+    const testsupport::ScratchFolder scratch ("tavone-standalone-presets");
+    const auto made = scratch.runShell (testsupport::shellQuoted (TAVONE_PRESETS_PROGRAM) + " --states .");
+    ASSERT_EQ (made.exitCode, 0) << made.err;
+    const auto place = [&] (const char* preset, const char* path)
+    {
+        ASSERT_TRUE (scratch.file (path).getParentDirectory().createDirectory());
+        ASSERT_TRUE (scratch.file (juce::String (preset) + ".state").copyFileTo (scratch.file (path)));
+    };
+    place ("Slap Pop", "system/wyv-tavone-bass/presets/Slap Pop.state");
+    place ("Clean DI Glue", "home/.local/share/wyv-tavone-bass/factory-presets/Clean DI Glue.state");
+    place ("Dub Low End", "home/.local/share/wyv-tavone-bass/presets/Sunday Growl.state");
+    scratch.file ("home/.local/share/wyv-tavone-bass/presets/damaged.state").replaceWithText ("VC2!");
+
+    const auto listed = scratch.runShell ("env -u XDG_DATA_HOME HOME=" + testsupport::shellQuoted (scratch.file ("home").getFullPathName())
+                                          + " XDG_DATA_DIRS=" + testsupport::shellQuoted (scratch.file ("system").getFullPathName()) + " "
+                                          + testsupport::shellQuoted (standaloneProgram.getFullPathName()) + " --list-presets");
+    EXPECT_EQ (listed.exitCode, 0) << listed.err;
+    const auto description = [] (const char* name) { return juce::String (tavone::presets::findFactoryPreset (name)->description); };
+    EXPECT_EQ (listed.out, "factory\tClean DI Glue\t" + description ("Clean DI Glue") + "\nfactory\tSlap Pop\t" + description ("Slap Pop")
+                               + "\nown\tSunday Growl\n");
 }
 } // namespace

@@ -24,16 +24,7 @@ inline void writeFileAtomically (const juce::File& file, const std::function<boo
     if (file.isDirectory())
         throw ToolError ("cannot write " + file.getFullPathName() + ": it is a directory");
 
-    ReplacementFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && write (stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (! written || ! temporary.commit())
+    if (! replaceWhole (file, write))
         throw ToolError ("cannot write " + file.getFullPathName());
 }
 

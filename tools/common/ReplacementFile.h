@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -143,4 +144,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ReplacementFile)
 };
+
+// Writes `file` through a ReplacementFile: whether the whole of it was written and moved into place.
+inline bool replaceWhole (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+{
+    ReplacementFile temporary (file);
+    bool written = false;
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        written = stream.openedOk() && write (stream);
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
+    }
+    return written && temporary.commit();
+}
 } // namespace tavone::tools

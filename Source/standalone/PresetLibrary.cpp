@@ -1,0 +1,133 @@
+#include "PresetLibrary.h"
+
+#include "../StateBlock.h"
+#include "../../tools/common/ReplacementFile.h"
+#include "../../tools/presets/FactoryPresets.h"
+
+namespace tavone::standalone
+{
+namespace
+{
+constexpr const char* folderName = "wyv-tavone-bass";
+constexpr int longestName = 100;
+
+// Whether `data` is a saved state of the plug-in: a state block whose XML has the parameters' root.
+bool isSavedState (const juce::MemoryBlock& data)
+{
+    const auto xml = stateblock::xmlOf (data.getData(), static_cast<int> (data.getSize()));
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("Parameters");
+}
+
+juce::Array<juce::File> presetFilesIn (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetLibrary::fileExtension);
+    files.sort();
+    return files;
+}
+
+juce::File dataHome()
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    return juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : juce::File ("~/.local/share");
+}
+
+int factoryOrder (const juce::String& name)
+{
+    for (size_t i = 0; i < std::size (presets::factoryPresets); ++i)
+        if (name == presets::factoryPresets[i].name)
+            return static_cast<int> (i);
+    return static_cast<int> (std::size (presets::factoryPresets));
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (juce::Array<juce::File> factory, juce::File player)
+    : factoryFolders (std::move (factory)), playerFolder (std::move (player))
+{
+}
+
+PresetLibrary PresetLibrary::forThisUser()
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::StringArray shared { program.getParentDirectory().getSiblingFile ("share").getFullPathName() };
+    shared.addTokens (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), ":", "");
+
+    juce::Array<juce::File> factory;
+    for (const auto& folder : shared)
+        if (juce::File::isAbsolutePath (folder))
+            factory.addIfNotAlreadyThere (juce::File (folder).getChildFile (folderName).getChildFile ("presets"));
+    factory.add (dataHome().getChildFile (folderName).getChildFile ("factory-presets"));
+    return { factory, dataHome().getChildFile (folderName).getChildFile ("presets") };
+}
+
+std::vector<Preset> PresetLibrary::presets() const
+{
+    std::vector<Preset> factory, own;
+    juce::StringArray factoryNames;
+    for (const auto& folder : factoryFolders)
+        for (const auto& file : presetFilesIn (folder))
+        {
+            juce::MemoryBlock data;
+            const auto name = file.getFileNameWithoutExtension();
+            if (factoryNames.contains (name) || ! file.loadFileAsData (data) || ! isSavedState (data))
+                continue;
+            const auto* known = presets::findFactoryPreset (name.toStdString());
+            factory.push_back ({ name, known != nullptr ? juce::String (known->description) : juce::String(), file, true });
+            factoryNames.add (name);
+        }
+    std::stable_sort (factory.begin(), factory.end(), [] (const Preset& a, const Preset& b) { return factoryOrder (a.name) < factoryOrder (b.name); });
+
+    for (const auto& file : presetFilesIn (playerFolder))
+    {
+        juce::MemoryBlock data;
+        if (file.loadFileAsData (data) && isSavedState (data))
+            own.push_back ({ file.getFileNameWithoutExtension(), {}, file, false });
+    }
+
+    factory.insert (factory.end(), own.begin(), own.end());
+    return factory;
+}
+
+juce::MemoryBlock PresetLibrary::stateOf (const Preset& preset)
+{
+    juce::MemoryBlock data;
+    if (! preset.file.loadFileAsData (data) || ! isSavedState (data))
+        return {};
+    return data;
+}
+
+juce::String PresetLibrary::problemWithName (const juce::String& name) const
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return "A preset needs a name.";
+    if (trimmed != name)
+        return "A preset's name cannot begin or end with a space.";
+    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || c == 0x7f; };
+    bool control = false;
+    for (auto c = name.getCharPointer(); ! c.isEmpty(); ++c)
+        control = control || isControl (*c);
+    if (name.startsWithChar ('.') || name.containsAnyOf ("/\\") || control)
+        return "\"" + name + "\" cannot be a file's name: leave out slashes, control characters and a leading dot.";
+    if (name.getNumBytesAsUTF8() > longestName)
+        return "A preset's name can be at most " + juce::String (longestName) + " bytes long.";
+    if (presets::findFactoryPreset (name.toStdString()) != nullptr)
+        return "\"" + name + "\" is a factory preset: choose another name.";
+    return {};
+}
+
+juce::File PresetLibrary::playerFileFor (const juce::String& name) const
+{
+    return playerFolder.getChildFile (name + fileExtension);
+}
+
+juce::String PresetLibrary::save (const juce::String& name, const juce::MemoryBlock& state) const
+{
+    jassert (problemWithName (name).isEmpty());
+    if (! playerFolder.createDirectory())
+        return "Cannot make the folder " + playerFolder.getFullPathName() + ".";
+
+    if (! tools::replaceWhole (playerFileFor (name), [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); }))
+        return "Cannot write " + playerFileFor (name).getFullPathName() + ".";
+    return {};
+}
+} // namespace tavone::standalone
