@@ -154,6 +154,7 @@ TEST (PresetLibrary, NamesThatCannotBeAPlayersPresetAreRefused)
     };
     for (const auto& [name, why] : refused)
         EXPECT_TRUE (library.problemWithName (name).contains (why)) << "'" << name << "': " << library.problemWithName (name);
-    for (const char* name : { "Sunday Growl", "Growl #2 (live)", "Zebra", "Ünïcødé bass" })
+    for (const auto& name : { juce::String ("Sunday Growl"), juce::String ("Growl #2 (live)"), juce::String ("Zebra"),
+                              juce::String::fromUTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb8" "d" "\xc3\xa9" " bass") })
         EXPECT_EQ (library.problemWithName (name), "") << name;
 }
