@@ -144,6 +144,7 @@ juce::String describeSetting (const RenderOptions& options)
 struct Measured
 {
     std::vector<MeasuredCurve> responses, transfers;
+    MeasuredCurve defaults;   // the response of all controls at 0, drawn beside the response plot's curves
     juce::String title;
 };
 
@@ -175,6 +176,11 @@ Measured measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions&
             measured.transfers.push_back ({ name, measure::transfer (processor, rate),
                                             options.transfer != juce::File() ? measure::waveformPeriod (processor, rate) : std::vector<float>() });
     }
+    if (options.response != juce::File())
+    {
+        TavoneBassAudioProcessor defaults;
+        measured.defaults = { "all controls at 0", measure::response (defaults, rate), {} };
+    }
     measured.title = "WYV Tavone Bass" + (described.isEmpty() ? juce::String() : ":   " + described);
     return measured;
 }
@@ -184,9 +190,7 @@ void writeMeasurements (const Measured& measured, const RenderOptions& options)
     const auto rate = options.measurementRate;
     if (options.response != juce::File())
     {
-        TavoneBassAudioProcessor defaults;
-        writeResponsePlot (options.response, measured.responses, { "all controls at 0", measure::response (defaults, rate), {} },
-                           measured.title, rate);
+        writeResponsePlot (options.response, measured.responses, measured.defaults, measured.title, rate);
         std::cout << "wrote response " << options.response.getFullPathName() << "\n";
     }
     if (options.responseCsv != juce::File())
