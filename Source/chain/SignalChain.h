@@ -50,7 +50,8 @@ public:
         }
     };
 
-    // Allocates everything the chunks use, up to `spec.maximumBlockSize` samples, for `numInputChannels` (1 or 2).
+    // Allocates everything the chunks use, up to the largest block the preparation announces, for
+    // `numInputChannels` (1 or 2).
     void prepare (const juce::dsp::ProcessSpec& spec, int numInputChannels);
     int getLatencySamples() const noexcept;
 
