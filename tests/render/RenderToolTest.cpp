@@ -988,6 +988,35 @@ TEST (RenderTool, ListsTheFactoryPresets)
     }
 }
 
+// The latency a host is told, at each common rate: the limiter's look-ahead of 1.5 ms, less the one sample it
+// overlaps with the oversampler, plus the oversampler's delay, which is the same number of samples at any rate.
+TEST (RenderTool, ListsTheLatencyAtCommonRates)
+{
+    Scratch scratch;
+    const auto result = scratch.run ({ "--latency" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto lines = outputLines (result);
+    ASSERT_EQ (lines.size(), 6);
+
+    TavoneBassAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    const int oversamplerDelay = processor.getLatencySamples() - (72 - 1);
+
+    const double rates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    for (int i = 0; i < 6; ++i)
+    {
+        auto fields = juce::StringArray::fromTokens (lines[i], " ", "");
+        fields.removeEmptyStrings();
+        ASSERT_EQ (fields.size(), 6) << lines[i];
+        const int samples = static_cast<int> (std::lround (0.0015 * rates[i])) - 1 + oversamplerDelay;
+        EXPECT_EQ (fields[0], juce::String (rates[i], 0)) << lines[i];
+        EXPECT_EQ (fields[2], juce::String (samples)) << lines[i];
+        EXPECT_EQ (fields[4], juce::String (1000.0 * samples / rates[i], 2)) << lines[i];
+        EXPECT_EQ (fields[1] + fields[3] + fields[5], "Hzsamplesms") << lines[i];
+    }
+}
+
 // A preset by name (in any case) renders exactly what its twelve values set one by one render, and a --set
 // after it changes only that parameter.
 TEST (RenderTool, PresetRendersAsItsValuesDo)

@@ -323,6 +323,9 @@ int run (const juce::StringArray& arguments)
     if (options.listPresets)
         std::cout << describeFactoryPresets();
 
+    if (options.listLatency)
+        std::cout << describeLatency();
+
     if (options.loadState != juce::File())
         loadStateFile (processor, options.loadState);
     if (options.preset.isNotEmpty())

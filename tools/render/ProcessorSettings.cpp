@@ -89,6 +89,20 @@ juce::String describeFactoryPresets()
     return text;
 }
 
+juce::String describeLatency()
+{
+    juce::String text;
+    for (const double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        TavoneBassAudioProcessor processor;
+        startProcessor (processor, 2, rate, 512);
+        const auto samples = processor.getLatencySamples();
+        text << juce::String (rate, 0).paddedLeft (' ', 6) << " Hz  " << juce::String (samples).paddedLeft (' ', 4)
+             << " samples  " << juce::String (1000.0 * samples / rate, 2) << " ms\n";
+    }
+    return text;
+}
+
 void applyNamedPreset (TavoneBassAudioProcessor& processor, const juce::String& name)
 {
     const auto* preset = tavone::presets::findFactoryPreset (name.toStdString());

@@ -13,6 +13,8 @@ void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, 
 // The factory presets, one line each, and one applied by name (any case).
 juce::String describeFactoryPresets();
 void applyNamedPreset (TavoneBassAudioProcessor& processor, const juce::String& name);
+// The latency the processor reports to a host at common sample rates, one line each.
+juce::String describeLatency();
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
 // The same for a state file's bytes; `name` names the file in messages.
 void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& name);

@@ -87,6 +87,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.listParameters = switchOn();
         else if (argument == "--list-presets")
             options.listPresets = switchOn();
+        else if (argument == "--latency")
+            options.listLatency = switchOn();
         else if (argument == "--preset")
             options.preset = value();
         else if (argument == "--float")
@@ -137,7 +139,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         throw RenderError ("--response and --transfer measure the processor, not a file: leave out " + options.input.getFileName());
     if ((rateGiven || options.sweepId.isNotEmpty()) && ! options.measures())
         throw RenderError ("--rate and --sweep apply to the measurements (--response, --transfer and their -csv forms) only");
-    if (! options.showHelp && ! options.listParameters && ! options.listPresets && ! options.renders() && ! options.measures()
+    if (! options.showHelp && ! options.listParameters && ! options.listPresets && ! options.listLatency && ! options.renders() && ! options.measures()
         && options.saveState == juce::File())
         throw RenderError ("nothing to do: give --output FILE (see --help)");
 
@@ -176,5 +178,6 @@ juce::String renderUsage()
            "\n"
            "      --list             list the parameters with their ranges, steps and defaults\n"
            "      --list-presets     list the factory presets with what each is for\n"
+           "      --latency          list the latency the plug-in reports to a host at common sample rates\n"
            "  -h, --help             show this help\n";
 }

@@ -32,6 +32,7 @@ struct RenderOptions
     bool force = false;                     // replace write-protected outputs too
     bool listParameters = false;
     bool listPresets = false;
+    bool listLatency = false;
     bool showHelp = false;
 
     // Whether any audio is to be rendered (an output, a copy of the input or a plot was asked for).

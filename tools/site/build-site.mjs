@@ -1,0 +1,214 @@
+#!/usr/bin/env node
+// Builds the product page from the product itself: the demo bass line rendered through the defaults and every
+// factory preset by the renderer (24-bit FLAC, what the plug-in really outputs, lined up with the dry line sample
+// for sample), pictures of the editor drawn by the snapshot tool, the control plots and pages of docs/, and the
+// numbers the renderer reports (presets, latency). The page needs nothing outside its folder: it works opened
+// from disk and from any static web server.
+//
+//   node tools/site/build-site.mjs --render TAVONE_RENDER --snapshot TAVONE_SNAPSHOT --fonts FOLDER --out FOLDER
+//
+// The folder is built beside its destination and swapped in whole: a failed run leaves the previous page as it was.
+
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { localTargets, markdownToHtml } from './markdown.mjs';
+import { docsPage, productPage } from './pages.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+
+// The pages of docs/ the site carries, in the order its menus list them.
+const docsPages = ['controls', 'renderer', 'standalone', 'presets', 'editor', 'building', 'benchmark', 'tests', 'layout'];
+// The pictures of the editor the page shows: the front with the meters lit by a loud note, and the back.
+const editorViews = { front: 'front-meters-lit', back: 'back' };
+const editorSizes = ['650x487', '1000x750'];
+
+class SiteError extends Error {}
+
+function parseArguments(argv) {
+    const wanted = ['--render', '--snapshot', '--fonts', '--out'];
+    const options = {};
+    for (let i = 0; i < argv.length; i += 2) {
+        if (!wanted.includes(argv[i]) || i + 1 >= argv.length || argv[i + 1] === '')
+            throw new SiteError(`usage: build-site.mjs ${wanted.map(w => `${w} PATH`).join(' ')} (not '${argv[i]}')`);
+        options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
+    }
+    for (const w of wanted)
+        if (!(w.slice(2) in options))
+            throw new SiteError(`build-site.mjs needs ${w} PATH`);
+    return options;
+}
+
+function run(program, args) {
+    try {
+        return execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+        const said = (error.stderr || error.message).trim().split('\n').pop();
+        throw new SiteError(`${path.basename(program)} ${args.join(' ')}: ${said}`);
+    }
+}
+
+// The factory presets as `tavone-render --list-presets` gives them: the name in a column of 20, then what it is for.
+function factoryPresets(render) {
+    return run(render, ['--list-presets']).split('\n').filter(line => line.trim()).map(line => {
+        const name = line.slice(0, 20).trim();
+        return { name, description: line.slice(20).trim(), slug: name.toLowerCase().replace(/[^a-z0-9]+/g, '-') };
+    });
+}
+
+// The latency at common rates as `tavone-render --latency` gives it.
+function latencies(render) {
+    return run(render, ['--latency']).split('\n').filter(line => line.trim()).map(line => {
+        const match = /^\s*(\d+) Hz\s+(\d+) samples\s+([\d.]+) ms$/.exec(line);
+        if (!match)
+            throw new SiteError(`tavone-render --latency said '${line}', which this page cannot read`);
+        return { rate: Number(match[1]), samples: Number(match[2]), ms: match[3] };
+    });
+}
+
+// The sample rate, channels, sample depth and length of a FLAC file, from its stream information.
+function flacFormat(file) {
+    const b = fs.readFileSync(file).subarray(0, 26);
+    if (b.toString('latin1', 0, 4) !== 'fLaC' || (b[4] & 0x7f) !== 0)
+        throw new SiteError(`${file} does not start with a FLAC stream's information`);
+    const rate = (b[18] << 12) | (b[19] << 4) | (b[20] >> 4);
+    const frames = (b[21] & 0x0f) * 2 ** 32 + b.readUInt32BE(22);
+    return { rate, channels: ((b[20] >> 1) & 7) + 1, bits: (((b[20] & 1) << 4) | (b[21] >> 4)) + 1, seconds: frames / rate };
+}
+
+// The project's version, as CMakeLists.txt's project() gives it.
+function projectVersion() {
+    const match = /project\s*\(\s*\S+[^)]*?VERSION\s+([\d.]+)/.exec(fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8'));
+    if (!match)
+        throw new SiteError('no VERSION in the project() of CMakeLists.txt');
+    return match[1];
+}
+
+// The part of a docs page between its "product page" marks, which the product page shows as well.
+function markedPart(source, name) {
+    const match = /<!-- product page: from here -->([\s\S]*?)<!-- product page: to here -->/.exec(source);
+    if (!match)
+        throw new SiteError(`docs/${name}.md has no part marked for the product page`);
+    return match[1];
+}
+
+// A link of a docs page as the site has it: other pages of docs/ as their HTML, the README as the product page.
+function siteLink(href) {
+    if (/^[a-z]+:/i.test(href) || href.startsWith('#'))
+        return href;
+    const [file, anchor] = href.split('#');
+    const target = file === '../README.md' ? '../index.html' : file.replace(/\.md$/, '.html');
+    return anchor === undefined ? target : `${target}#${anchor}`;
+}
+
+function copyInto(source, destination) {
+    fs.mkdirSync(path.dirname(destination), { recursive: true });
+    fs.copyFileSync(source, destination);
+}
+
+function build(options, site) {
+    const audio = path.join(site, 'audio');
+    fs.mkdirSync(audio, { recursive: true });
+
+    const presets = factoryPresets(options.render);
+    const settings = [
+        { name: 'Defaults', description: 'Every control where the pedal starts: the voicing, the limiter and no more.', slug: 'defaults' },
+        ...presets,
+    ];
+    // The dry line is the demo as the renderer feeds it in, saved beside the defaults' render.
+    run(options.render, ['--save-input', path.join(audio, 'dry.flac'), '-o', path.join(audio, 'defaults.flac')]);
+    for (const preset of presets)
+        run(options.render, ['--preset', preset.name, '-o', path.join(audio, `${preset.slug}.flac`)]);
+
+    const pictures = fs.mkdtempSync(path.join(path.dirname(site), '.snapshots-'));
+    try {
+        run(options.snapshot, [pictures]);
+        for (const [view, name] of Object.entries(editorViews))
+            for (const size of editorSizes)
+                copyInto(path.join(pictures, `editor-${name}-${size}.png`), path.join(site, 'images', `editor-${view}-${size}.png`));
+    } finally {
+        fs.rmSync(pictures, { recursive: true, force: true });
+    }
+    copyInto(path.join(root, 'Resources', 'wyv_logo_rojo.png'), path.join(site, 'images', 'logo.png'));
+    for (const weight of ['Bold', 'Regular'])
+        copyInto(path.join(options.fonts, `OpenSans${weight}.ttf`), path.join(site, 'fonts', `OpenSans-${weight}.ttf`));
+    for (const asset of fs.readdirSync(path.join(here, 'assets')))
+        copyInto(path.join(here, 'assets', asset), path.join(site, asset));
+
+    const docs = path.join(root, 'docs');
+    fs.cpSync(path.join(docs, 'controls'), path.join(site, 'docs', 'controls'), { recursive: true });
+    const sources = Object.fromEntries(docsPages.map(name => [name, fs.readFileSync(path.join(docs, `${name}.md`), 'utf8')]));
+    const titles = Object.fromEntries(docsPages.map(name => [name, /^# (.*)$/m.exec(sources[name])?.[1] ?? name]));
+    const menu = docsPages.map(name => ({ href: `${name}.html`, title: titles[name] }));
+    for (const name of docsPages) {
+        const body = markdownToHtml(sources[name], { link: siteLink });
+        fs.writeFileSync(path.join(site, 'docs', `${name}.html`), docsPage({ title: titles[name], body, menu, current: `${name}.html` }));
+    }
+
+    const fromDocs = href => siteLink(href).replace(/^(?![a-z]+:|#|\.\.\/)/i, 'docs/').replace(/^\.\.\//, '');
+    const controls = markdownToHtml(sources.controls, { link: fromDocs, headingOffset: 1 });
+    const cpu = markdownToHtml(markedPart(sources.benchmark, 'benchmark'), { link: fromDocs, headingOffset: 2 });
+    fs.writeFileSync(path.join(site, 'index.html'), productPage({
+        version: projectVersion(),
+        settings,
+        format: flacFormat(path.join(audio, 'dry.flac')),
+        latency: latencies(options.render),
+        controls,
+        cpu,
+        menu: menu.map(item => ({ ...item, href: `docs/${item.href}` })),
+    }));
+
+    checkLocalTargets(site);
+}
+
+// Every page's links, pictures, scripts and styles must name files the site holds.
+function checkLocalTargets(site) {
+    const pages = [path.join(site, 'index.html'), ...docsPages.map(name => path.join(site, 'docs', `${name}.html`))];
+    for (const page of pages) {
+        const html = fs.readFileSync(page, 'utf8');
+        for (const [, target] of html.matchAll(/(?:href|src|srcset|data-url)="([^"#]+)[^"]*"/g)) {
+            if (/^[a-z]+:/i.test(target))
+                throw new SiteError(`${path.relative(site, page)} points outside the site: ${target}`);
+            for (const candidate of target.split(',').map(part => part.trim().split(' ')[0]))
+                if (!fs.existsSync(path.resolve(path.dirname(page), candidate)))
+                    throw new SiteError(`${path.relative(site, page)} names ${candidate}, which the site does not hold`);
+        }
+    }
+    for (const name of docsPages)
+        for (const target of localTargets(fs.readFileSync(path.join(root, 'docs', `${name}.md`), 'utf8')))
+            if (!fs.existsSync(path.resolve(root, 'docs', target)))
+                throw new SiteError(`docs/${name}.md names ${target}, which does not exist`);
+}
+
+function main() {
+    const options = parseArguments(process.argv.slice(2));
+    const site = options.out;
+    const fresh = `${site}.new`;
+    const old = `${site}.old`;
+    fs.rmSync(fresh, { recursive: true, force: true });
+    fs.mkdirSync(fresh, { recursive: true });
+    try {
+        build(options, fresh);
+    } catch (error) {
+        fs.rmSync(fresh, { recursive: true, force: true });
+        throw error;
+    }
+    fs.rmSync(old, { recursive: true, force: true });
+    if (fs.existsSync(site))
+        fs.renameSync(site, old);
+    fs.renameSync(fresh, site);
+    fs.rmSync(old, { recursive: true, force: true });
+    console.log(`wrote the product page ${path.join(site, 'index.html')}`);
+}
+
+try {
+    main();
+} catch (error) {
+    if (!(error instanceof SiteError))
+        throw error;
+    console.error(`build-site: ${error.message}`);
+    process.exit(1);
+}

@@ -1,0 +1,178 @@
+// The product page and the documentation pages around their content. Every text of the product page lives
+// here; the figures come from the build (presets, latency, version) and from docs/ (the controls, the benchmark).
+
+import { escapeHtml } from './markdown.mjs';
+
+const productName = 'WYV Tavone Bass';
+
+function head(title, prefix) {
+    return `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${escapeHtml(title)}</title>
+<link rel="icon" href="${prefix}images/logo.png">
+<link rel="stylesheet" href="${prefix}style.css">
+</head>`;
+}
+
+function masthead(prefix, links) {
+    return `<header class="masthead">
+<a class="brand" href="${prefix}index.html"><img src="${prefix}images/logo.png" width="84" height="42" alt="WYV, by Mirelsonique: the product page"></a>
+<nav aria-label="Sections"><ul>${links.map(([href, label]) => `<li><a href="${href}">${escapeHtml(label)}</a></li>`).join('')}</ul></nav>
+</header>`;
+}
+
+function footer(prefix, menu) {
+    return `<footer>
+<nav aria-label="Documentation"><ul>${menu.map(item => `<li><a href="${prefix}${item.href}">${escapeHtml(item.title)}</a></li>`).join('')}</ul></nav>
+<p>${productName} by Mirelsonique. Free software under the GNU Affero General Public License, version 3 or later.</p>
+</footer>`;
+}
+
+function picture(view, alt, { eager = false } = {}) {
+    return `<img src="images/editor-${view}-650x487.png" srcset="images/editor-${view}-650x487.png 650w, images/editor-${view}-1000x750.png 1000w"
+ sizes="(min-width: 1060px) 1000px, 100vw" width="1000" height="750" alt="${escapeHtml(alt)}"${eager ? '' : ' loading="lazy"'}>`;
+}
+
+function settingChoice(setting, index) {
+    return `<label class="setting"><input type="radio" name="setting" value="${setting.slug}" data-url="audio/${setting.slug}.flac"
+ data-preset="${index === 0 ? '' : escapeHtml(setting.name)}"${index === 0 ? ' checked' : ''}>
+<span class="setting-name">${escapeHtml(setting.name)}</span><span class="setting-what">${escapeHtml(setting.description)}</span></label>`;
+}
+
+function hearIt(settings, format) {
+    const channels = format.channels === 1 ? 'mono' : 'stereo';
+    return `<section id="hear-it" aria-labelledby="hear-it-title">
+<h2 id="hear-it-title">Hear it</h2>
+<p>A ten-second bass line, from soft fingerstyle to hard picking with slides, played through the pedal's own
+processor: through the defaults and through each of the ten factory presets. Switch between <strong>A</strong>, the
+dry line as it went in, and <strong>B</strong>, what the pedal made of it, while it plays: the two are lined up
+sample for sample, so the switch changes what you hear and nothing else. Every file is lossless (FLAC,
+${format.bits}-bit, ${format.rate / 1000} kHz, ${channels}): the samples the plug-in really gives.</p>
+<div class="player" data-dry="audio/dry.flac" data-rate="${format.rate}">
+<div class="transport">
+<button type="button" class="play" aria-label="Play">Play</button>
+<input type="range" class="position" min="0" max="${format.seconds.toFixed(2)}" step="0.01" value="0" aria-label="Position in the bass line, in seconds">
+<span class="time" aria-hidden="true">0:00.0</span>
+<fieldset class="ab"><legend>Listen to</legend>
+<label><input type="radio" name="side" value="dry"><span>A: dry</span></label>
+<label><input type="radio" name="side" value="processed" checked><span>B: through the pedal</span></label>
+</fieldset>
+</div>
+<fieldset class="settings"><legend>Setting</legend>
+${settings.map(settingChoice).join('\n')}
+</fieldset>
+<p class="files">The files: <a href="audio/dry.flac">the dry line</a>, and the setting chosen above as
+<a class="processed-file" href="audio/${settings[0].slug}.flac">${settings[0].slug}.flac</a>.</p>
+<p class="status" role="status"></p>
+</div>
+</section>`;
+}
+
+function latencyTable(latency) {
+    return `<div class="table"><table><caption>The latency the plug-in reports to its host</caption>
+<thead><tr><th scope="col">Sample rate</th><th scope="col">Samples</th><th scope="col">Milliseconds</th></tr></thead>
+<tbody>${latency.map(row => `<tr><td>${(row.rate / 1000).toLocaleString('en', { maximumFractionDigits: 1 })} kHz</td><td>${row.samples}</td><td>${row.ms}</td></tr>`).join('')}</tbody>
+</table></div>`;
+}
+
+export function productPage({ version, settings, format, latency, controls, cpu, menu }) {
+    return `${head(`${productName}: bass preamp, saturation and compression, as a plug-in`, '')}
+<body>
+<a class="skip" href="#main">Skip to the content</a>
+${masthead('', [['#hear-it', 'Hear it'], ['#controls', 'Controls'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
+<main id="main">
+<section class="hero" aria-labelledby="title">
+<h1 id="title"><span class="maker">WYV</span> Tavone Bass</h1>
+<p class="tagline">Preamp · Saturation · Compression</p>
+<p class="lead">A bass pedal as a plug-in: VST3 and LV2 for Linux hosts, and a program of its own for practising
+through an audio interface. Input and output gain, four tone controls (Low, Presencia, Mid, High), a parallel
+saturation with two voicings, Hard Rock and Moderno, with drive, mix and a solo button, a one-knob parallel
+compressor, and a look-ahead limiter that holds the peaks at −1 dBFS. Its window is the pedal itself: nine knobs,
+the voicing switch, the footswitch with its bypass lamp, input and output LED meters, and a tube behind glass that
+glows with the input gain.</p>
+<figure class="pedal">${picture('front', 'The pedal’s front panel: the input and output level meters lit by a loud note, the input, drive, mix and output knobs, the Listen button and the voicing switch, the Low, Mid, Presencia, High and Comp knobs, the footswitch with its green bypass lamp, and the glowing tube behind glass.', { eager: true })}
+<figcaption>The editor as it opens in a host, with a loud note playing. Version ${escapeHtml(version)}.</figcaption></figure>
+</section>
+${hearIt(settings, format)}
+<section id="back" aria-labelledby="back-title">
+<h2 id="back-title">Turn it over</h2>
+<p>Click the red logo and the pedal turns over to show its back; click anywhere to turn it back.</p>
+<figure class="pedal">${picture('back', 'The pedal’s back plate, with its screws and printed labels.')}</figure>
+</section>
+<section id="controls" aria-labelledby="what-every-control-does">
+${controls}
+</section>
+<section id="install" aria-labelledby="install-title">
+<h2 id="install-title">Install</h2>
+<h3>The Debian package</h3>
+<p>From the source folder, make the package and install it with the libraries it needs; it puts the VST3 and LV2
+plug-ins where every host looks (<code>/usr/lib/vst3</code>, <code>/usr/lib/lv2</code>), the factory presets beside
+them, the standalone program with its menu entry, the renderer, and their manual pages.</p>
+<pre><code>scripts/package
+sudo apt install ./dist/wyv-tavone-bass_*.deb</code></pre>
+<h3>The archive, for other distributions</h3>
+<p>The same tree without a prefix: unpacked into <code>/usr/local</code>, hosts find the plug-ins there too.</p>
+<pre><code>sudo tar -xzf wyv-tavone-bass-*.tar.gz -C /usr/local</code></pre>
+<h3>From source</h3>
+<p>On Debian 12, one command sets the machine up, builds, installs the plug-ins and presets for you
+(<code>~/.vst3</code>, <code>~/.lv2</code>), builds the standalone program, and makes this page.</p>
+<pre><code>scripts/run</code></pre>
+</section>
+<section id="use" aria-labelledby="use-title">
+<h2 id="use-title">Use</h2>
+<h3>In a DAW</h3>
+<p>Put “${productName}” on a bass track, mono or stereo, from the host’s VST3 or LV2 plug-ins. The ten factory
+presets appear in the host’s preset browser. The plug-in tells the host its latency, and the host lines the other
+tracks up with it.</p>
+<h3>The standalone program</h3>
+<p>Start <code>wyv-tavone-bass</code>: with a JACK server running (or PipeWire’s) it connects at once, otherwise
+pick an ALSA device under Options, “Audio/MIDI Settings...”. The input starts muted, against feedback from a
+laptop’s microphone: untick “Mute audio input” once the bass is plugged in. The Options menu lists the factory
+presets and your own. <a href="docs/standalone.html">More on the standalone program</a>.</p>
+<h3>The renderer</h3>
+<p><code>tavone-render</code> runs the same processor on a recorded DI track, lined up with it sample for sample,
+and measures any setting: the sound files and plots on this page are its work.</p>
+<pre><code>tavone-render bass-di.wav -o bass-slap.wav --preset "Slap Pop"
+tavone-render --list-presets</code></pre>
+<p><a href="docs/renderer.html">Everything the renderer does</a>.</p>
+</section>
+<section id="numbers" aria-labelledby="numbers-title">
+<h2 id="numbers-title">Numbers</h2>
+<dl class="facts">
+<dt>Formats</dt><dd>VST3 and LV2 plug-ins, a standalone program (JACK and ALSA) and a command-line renderer, for Linux on x86-64</dd>
+<dt>Channels</dt><dd>Mono or stereo, the same in and out; no MIDI</dd>
+<dt>Sample rates</dt><dd>Any from 8 kHz to 384 kHz</dd>
+<dt>Oversampling</dt><dd>4x around the saturation</dd>
+<dt>Licence</dt><dd>GNU Affero General Public License, version 3 or later: built on JUCE (AGPLv3) and the VST3 SDK’s interfaces (GPLv3)</dd>
+</dl>
+<h3>Latency</h3>
+<p>The limiter’s 1.5 ms look-ahead and the oversampling’s filters, at any setting and also when bypassed:</p>
+${latencyTable(latency)}
+<h3>Processor time</h3>
+${cpu}
+<p><a href="docs/benchmark.html">How it is measured, and every case</a>.</p>
+</section>
+</main>
+${footer('', menu)}
+<script src="player.js"></script>
+</body>
+</html>
+`;
+}
+
+export function docsPage({ title, body, menu, current }) {
+    return `${head(`${title}: ${productName}`, '../')}
+<body class="docs">
+<a class="skip" href="#main">Skip to the content</a>
+${masthead('../', [['../index.html#hear-it', 'Hear it'], ['../index.html#install', 'Install'], ...menu.filter(item => item.href !== current).map(item => [item.href, item.title])])}
+<main id="main">
+${body}
+</main>
+${footer('', menu)}
+</body>
+</html>
+`;
+}
