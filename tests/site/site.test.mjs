@@ -114,37 +114,41 @@ async function poll(what, check) {
 }
 
 describe('the product page and the docs pages', () => {
-    test('load from disk with every picture, and no error or request outside their folder', async () => {
-        for (const page of pages) {
-            const { tab, problems } = await open(diskBase, page);
-            const images = await decodeEveryPicture(tab);
-            await tab.waitForLoadState('networkidle');
-            assert.deepEqual(problems, [], page);
-            for (const image of images)
-                assert.ok(image.width > 0, `${page}: ${image.src} does not decode`);
-            await tab.close();
+    // A page opened from `root` with every picture decoded and described, and nothing going wrong meanwhile.
+    async function openWhole(root, page) {
+        const { tab, problems } = await open(root, page);
+        const images = await decodeEveryPicture(tab);
+        await tab.waitForLoadState('networkidle');
+        assert.deepEqual(problems, [], page);
+        assert.ok(images.length > 0 || page !== 'index.html');
+        for (const image of images) {
+            assert.ok(image.width > 0, `${page}: ${image.src} does not decode`);
+            assert.ok(image.alt.length > 0, `${page}: ${image.src} is not described`);
         }
+        return tab;
+    }
+
+    test('load from disk with every picture, and no error or request outside their folder', async () => {
+        for (const page of pages)
+            await (await openWhole(diskBase, page)).close();
     });
 
     test('load from a web server with every picture described, fit 1280 pixels, and have no serious or critical accessibility violations', async () => {
         for (const page of pages) {
-            const { tab, problems } = await open(base, page);
-            const images = await decodeEveryPicture(tab);
-            await tab.waitForLoadState('networkidle');
-            assert.deepEqual(problems, [], page);
-            assert.ok(images.length > 0 || page !== 'index.html');
-            for (const image of images) {
-                assert.ok(image.width > 0, `${page}: ${image.src} does not decode`);
-                assert.ok(image.alt.length > 0, `${page}: ${image.src} is not described`);
-            }
+            const tab = await openWhole(base, page);
             assert.equal(await sidewaysScroll(tab), 0, `${page} at 1280 px scrolls sideways`);
             if (page === 'index.html')
                 await tab.screenshot({ path: path.join(pictures, 'site-1280.png'), fullPage: true });
 
             await tab.addScriptTag({ content: axeSource });
-            const violations = await tab.evaluate(async () => (await window.axe.run(document)).violations
-                .filter(v => v.impact === 'serious' || v.impact === 'critical')
-                .map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(' ')).join(', ')}`));
+            // Contrast the check could not measure (text over a gradient, a picture or an overlapping element)
+            // counts as a failure too: every text's contrast is to be measured.
+            const violations = await tab.evaluate(async () => {
+                const results = await window.axe.run(document);
+                return [...results.violations, ...results.incomplete.filter(r => r.id === 'color-contrast')]
+                    .filter(v => v.impact === 'serious' || v.impact === 'critical')
+                    .map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(' ')).join(', ')}`);
+            });
             assert.deepEqual(violations, [], page);
             await tab.close();
         }

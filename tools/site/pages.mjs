@@ -5,6 +5,9 @@ import { escapeHtml } from './markdown.mjs';
 
 const productName = 'WYV Tavone Bass';
 
+// The two screws in the top corners of every plate.
+const screws = '<span class="screw" aria-hidden="true"></span><span class="screw" aria-hidden="true"></span>';
+
 function head(title, prefix) {
     return `<!DOCTYPE html>
 <html lang="en">
@@ -12,6 +15,7 @@ function head(title, prefix) {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${escapeHtml(title)}</title>
+<meta name="description" content="${productName}: a bass preamp, saturation and compression pedal as a VST3 and LV2 plug-in and a standalone program for Linux. Hear it through every factory preset.">
 <link rel="icon" href="${prefix}images/logo.png">
 <link rel="stylesheet" href="${prefix}style.css">
 </head>`;
@@ -45,6 +49,7 @@ function settingChoice(setting, index) {
 function hearIt(settings, format) {
     const channels = format.channels === 1 ? 'mono' : 'stereo';
     return `<section id="hear-it" aria-labelledby="hear-it-title">
+${screws}
 <h2 id="hear-it-title">Hear it</h2>
 <p>A ten-second bass line, from soft fingerstyle to hard picking with slides, played through the pedal's own
 processor: through the defaults and through each of the ten factory presets. Switch between <strong>A</strong>, the
@@ -67,6 +72,8 @@ ${settings.map(settingChoice).join('\n')}
 <p class="files">The files: <a href="audio/dry.flac">the dry line</a>, and the setting chosen above as
 <a class="processed-file" href="audio/${settings[0].slug}.flac">${settings[0].slug}.flac</a>.</p>
 <p class="status" role="status"></p>
+<noscript><p>The player needs JavaScript; without it, each file plays from its link:</p>
+<ul>${settings.map(setting => `<li><a href="audio/${setting.slug}.flac">${escapeHtml(setting.name)}</a></li>`).join('')}</ul></noscript>
 </div>
 </section>`;
 }
@@ -85,6 +92,7 @@ export function productPage({ version, settings, format, latency, controls, cpu,
 ${masthead('', [['#hear-it', 'Hear it'], ['#controls', 'Controls'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
 <main id="main">
 <section class="hero" aria-labelledby="title">
+${screws}
 <h1 id="title"><span class="maker">WYV</span> Tavone Bass</h1>
 <p class="tagline">Preamp · Saturation · Compression</p>
 <p class="lead">A bass pedal as a plug-in: VST3 and LV2 for Linux hosts, and a program of its own for practising
@@ -98,14 +106,17 @@ glows with the input gain.</p>
 </section>
 ${hearIt(settings, format)}
 <section id="back" aria-labelledby="back-title">
+${screws}
 <h2 id="back-title">Turn it over</h2>
 <p>Click the red logo and the pedal turns over to show its back; click anywhere to turn it back.</p>
 <figure class="pedal">${picture('back', 'The pedal’s back plate, with its screws and printed labels.')}</figure>
 </section>
 <section id="controls" aria-labelledby="what-every-control-does">
+${screws}
 ${controls}
 </section>
 <section id="install" aria-labelledby="install-title">
+${screws}
 <h2 id="install-title">Install</h2>
 <h3>The Debian package</h3>
 <p>From the source folder, make the package and install it with the libraries it needs; it puts the VST3 and LV2
@@ -122,6 +133,7 @@ sudo apt install ./dist/wyv-tavone-bass_*.deb</code></pre>
 <pre><code>scripts/run</code></pre>
 </section>
 <section id="use" aria-labelledby="use-title">
+${screws}
 <h2 id="use-title">Use</h2>
 <h3>In a DAW</h3>
 <p>Put “${productName}” on a bass track, mono or stereo, from the host’s VST3 or LV2 plug-ins. The ten factory
@@ -140,6 +152,7 @@ tavone-render --list-presets</code></pre>
 <p><a href="docs/renderer.html">Everything the renderer does</a>.</p>
 </section>
 <section id="numbers" aria-labelledby="numbers-title">
+${screws}
 <h2 id="numbers-title">Numbers</h2>
 <dl class="facts">
 <dt>Formats</dt><dd>VST3 and LV2 plug-ins, a standalone program (JACK and ALSA) and a command-line renderer, for Linux on x86-64</dd>
@@ -169,6 +182,7 @@ export function docsPage({ title, body, menu, current }) {
 <a class="skip" href="#main">Skip to the content</a>
 ${masthead('../', [['../index.html#hear-it', 'Hear it'], ['../index.html#install', 'Install'], ...menu.filter(item => item.href !== current).map(item => [item.href, item.title])])}
 <main id="main">
+${screws}
 ${body}
 </main>
 ${footer('', menu)}
