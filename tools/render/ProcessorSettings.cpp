@@ -91,8 +91,10 @@ juce::String describeFactoryPresets()
 
 juce::String describeLatency()
 {
+    // The rates hosts and interfaces offer most.
+    constexpr double commonRates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
     juce::String text;
-    for (const double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    for (const double rate : commonRates)
     {
         TavoneBassAudioProcessor processor;
         startProcessor (processor, 2, rate, 512);

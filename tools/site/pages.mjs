@@ -51,8 +51,8 @@ function hearIt(settings, format) {
     return `<section id="hear-it" aria-labelledby="hear-it-title">
 ${screws}
 <h2 id="hear-it-title">Hear it</h2>
-<p>A ten-second bass line, from soft fingerstyle to hard picking with slides, played through the pedal's own
-processor: through the defaults and through each of the ten factory presets. Switch between <strong>A</strong>, the
+<p>A ${Math.round(format.seconds)}-second bass line, from soft fingerstyle to hard picking with slides, played through
+the pedal's own processor: through the defaults and through each of the ${settings.length - 1} factory presets. Switch between <strong>A</strong>, the
 dry line as it went in, and <strong>B</strong>, what the pedal made of it, while it plays: the two are lined up
 sample for sample, so the switch changes what you hear and nothing else. Every file is lossless (FLAC,
 ${format.bits}-bit, ${format.rate / 1000} kHz, ${channels}): the samples the plug-in really gives.</p>
