@@ -58,7 +58,7 @@ before(async () => {
         executablePath: browserPath,
         // The flags keep the browser from reaching out (updates, sync, field trials) on a machine without a network.
         args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-            '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+            '--disable-component-update', '--disable-sync'],
     });
 });
 

@@ -115,7 +115,7 @@ function build(options, site) {
 
     const presets = factoryPresets(options.render);
     const settings = [
-        { name: 'Defaults', description: 'Every control where the pedal starts: the voicing, the limiter and no more.', slug: 'defaults' },
+        { name: 'Defaults', description: 'Every knob at its starting point: only the pedal’s fixed preamp voicing and its limiter.', slug: 'defaults' },
         ...presets,
     ];
     // The dry line is the demo as the renderer feeds it in, saved beside the defaults' render.
