@@ -28,9 +28,9 @@ function masthead(prefix, links) {
 </header>`;
 }
 
-function footer(prefix, menu) {
+function footer(menu) {
     return `<footer>
-<nav aria-label="Documentation"><ul>${menu.map(item => `<li><a href="${prefix}${item.href}">${escapeHtml(item.title)}</a></li>`).join('')}</ul></nav>
+<nav aria-label="Documentation"><ul>${menu.map(item => `<li><a href="${item.href}">${escapeHtml(item.title)}</a></li>`).join('')}</ul></nav>
 <p>${productName} by Mirelsonique. Free software under the GNU Affero General Public License, version 3 or later.</p>
 </footer>`;
 }
@@ -169,7 +169,7 @@ ${cpu}
 <p><a href="docs/benchmark.html">How it is measured, and every case</a>.</p>
 </section>
 </main>
-${footer('', menu)}
+${footer(menu)}
 <script src="player.js"></script>
 </body>
 </html>
@@ -185,7 +185,7 @@ ${masthead('../', [['../index.html#hear-it', 'Hear it'], ['../index.html#install
 ${screws}
 ${body}
 </main>
-${footer('', menu)}
+${footer(menu)}
 </body>
 </html>
 `;
