@@ -1,7 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "../StateBlock.h"
-#include "../../tools/common/ReplacementFile.h"
+#include "../files/OutputFiles.h"
 #include "../../tools/presets/FactoryPresets.h"
 
 namespace tavone::standalone
@@ -126,8 +126,12 @@ juce::String PresetLibrary::save (const juce::String& name, const juce::MemoryBl
     if (! playerFolder.createDirectory())
         return "Cannot make the folder " + playerFolder.getFullPathName() + ".";
 
-    if (! tools::replaceWhole (playerFileFor (name), [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); }))
-        return "Cannot write " + playerFileFor (name).getFullPathName() + ".";
+    const auto file = playerFileFor (name);
+    if (const auto why = files::whyNotWritable (file); why.isNotEmpty())
+        return "Cannot write " + file.getFullPathName() + ": " + why + ".";
+    if (const auto written = files::replaceWhole (file, [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); });
+        written.failed())
+        return "Cannot write " + file.getFullPathName() + ": " + written.getErrorMessage() + ".";
     return {};
 }
 } // namespace tavone::standalone

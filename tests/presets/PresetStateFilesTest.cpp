@@ -48,3 +48,29 @@ TEST (PresetStateFiles, TheLv2CompletionRefusesAFolderThatIsNoBundle)
     EXPECT_EQ (scratch.file ("empty").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (scratch.file ("half").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
+
+// Asked for help, the tool answers on standard output and succeeds; a command line it does not understand gets the
+// same usage as an error. A run that cannot write every file writes none: one of the ten names taken by a folder
+// leaves the other nine unwritten.
+TEST (PresetStateFiles, TheToolsHelpAndAllOrNothing)
+{
+    const testsupport::ScratchFolder scratch ("preset-states");
+    const auto tool = testsupport::shellQuoted (TAVONE_PRESETS_PROGRAM);
+    for (const char* help : { "--help", "-h" })
+    {
+        const auto asked = scratch.runShell (tool + " " + help);
+        EXPECT_EQ (asked.exitCode, 0);
+        EXPECT_TRUE (asked.out.startsWith ("usage: tavone-presets ")) << asked.out;
+        EXPECT_EQ (asked.err, "");
+    }
+    const auto wrong = scratch.runShell (tool + " --wobble");
+    EXPECT_EQ (wrong.exitCode, 1);
+    EXPECT_TRUE (wrong.err.startsWith ("tavone-presets: usage: tavone-presets ")) << wrong.err;
+
+    const auto last = juce::String (std::end (tavone::presets::factoryPresets)[-1].name) + ".state";
+    scratch.file (last).createDirectory();
+    const auto refused = scratch.runShell (tool + " --states .");
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_EQ (refused.err.trimEnd(), "tavone-presets: cannot write " + scratch.file (last).getFullPathName() + ": it is a directory");
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}

@@ -17,6 +17,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -327,7 +328,8 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     const BadCase cases[] {
         { { scratch.file ("missing.wav").getFullPathName(), "-o", out }, "no such file" },
         { { scratch.file ("text.wav").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
-        { { scratch.file ("vorbis.ogg").getFullPathName(), "-o", out }, "is not a WAV, AIFF or FLAC file" },
+        { { scratch.file ("vorbis.ogg").getFullPathName(), "-o", out },
+          "vorbis.ogg is an Ogg file; the renderer reads WAV, AIFF and FLAC files (convert it to one of them)" },
         { { scratch.file ("three.wav").getFullPathName(), "-o", out }, "has 3 channels" },
         { { good, "-o", out, "--set", "TREBLE=3" }, "unknown parameter ID 'TREBLE'" },
         { { good, "-o", out, "--set", "LOW=11" }, "LOW takes a value from -10.0 to 10.0, not 11" },
@@ -335,6 +337,9 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { { good, "-o", out, "--set", "SAT_TYPE=0.5" }, "SAT_TYPE takes a whole number from 0 to 1" },
         { { good, "-o", out, "--set", "MID=loud" }, "MID needs a number, not 'loud'" },
         { { good, "-o", out, "--set", "MID=nan" }, "MID needs a number" },
+        // The numbers of a saved state, nothing else: no hexadecimal, no decimal comma.
+        { { good, "-o", out, "--set", "LOW=0x5" }, "LOW needs a number, not '0x5'" },
+        { { good, "-o", out, "--set", "LOW=3,5" }, "LOW needs a number, not '3,5'" },
         { { good, "-o", out, "--set", "MID" }, "--set needs ID=VALUE" },
         { { good, "-o", out, "--state", scratch.file ("junk.state").getFullPathName() },
           "is not a saved state of WYV Tavone Bass (give one saved by the plug-in or by --save-state, or a .vstpreset file)" },
@@ -349,7 +354,7 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
         { stateArguments ("SAT_MIX-2 dB.state"), "holds no number for SAT_MIX ('2 dB')" },
         { { scratch.file ("folder").getFullPathName(), "-o", out }, "it is a folder, not an audio file" },
         { { scratch.file ("pipe").getFullPathName(), "-o", out }, "the input must be a file, not a pipe or a device" },
-        { { good, "-o", scratch.file ("no/such/folder/out.wav").getFullPathName() }, "does not exist or is read-only" },
+        { { good, "-o", scratch.file ("no/such/folder/out.wav").getFullPathName() }, "its folder does not exist" },
         { { good, "-o", scratch.file ("folder").getFullPathName() }, "it is a directory" },
         { { good, "-o", out, "--block-size", "0" }, "block size must be a whole number from 1 to 65536" },
         { { good, "-o", out, "--block-size", "fast" }, "block size must be a whole number" },
@@ -429,6 +434,20 @@ TEST (RenderTool, OddCommandLinesNeverChangeAFileTheyName)
         { { "precious.wav", "-o", "out.flac", "--float" }, "a FLAC file holds no float samples; leave out --float or name it .wav" },
         { { "precious.wav", "-o", "out.wav", "--set", "LOW=3", "--set", "low=5" }, "unknown parameter ID 'low'" },
         { { "precious.wav", "-o", "out.wav", "--force=yes" }, "--force takes no value" },
+        { { "-o", "", "--float" }, "-o needs a file" },
+        { { "precious.wav", "-o", "x.wav/" }, "'x.wav/' ends in '/', which names a folder, not a file" },
+        { { "precious.wav", "--", "-o", "out.wav" }, "only one input file can be rendered at a time" },
+        // A name may only promise what its option writes.
+        { { "precious.wav", "-o", "take.wv" }, "take.wv: the renderer writes WAV and FLAC files; name it .wav or .flac" },
+        { { "precious.wav", "-o", "take.ape" }, "the renderer writes WAV and FLAC files" },
+        { { "precious.wav", "-o", "take.mka" }, "the renderer writes WAV and FLAC files" },
+        { { "precious.wav", "-o", "take.png" }, "the renderer writes WAV and FLAC files" },
+        { { "precious.wav", "-o", "out.wav", "--plot", "plot.wav" }, "plot.wav: --plot draws a PNG picture; name it .png" },
+        { { "--response", "response.csv" }, "--response draws a PNG picture; name it .png" },
+        { { "--transfer", "transfer.jpg" }, "--transfer draws a PNG picture" },
+        { { "--response-csv", "response.png" }, "response.png: --response-csv writes CSV text; name it .csv" },
+        { { "--save-state", "state.wav" },
+          "state.wav: --save-state writes the plug-in's state; name it .state, or .vstpreset for a VST3 preset file" },
     };
 
     const auto named = [&] { return scratch.folder.findChildFiles (juce::File::findFiles, true); };
@@ -526,6 +545,51 @@ juce::MemoryBlock withSizesNeverWritten (juce::MemoryBlock wav)
     return wav;
 }
 
+// The same file with its RIFF size and its data chunk's size set as given.
+juce::MemoryBlock withSizes (juce::MemoryBlock wav, juce::uint32 riffSize, juce::uint32 dataSize)
+{
+    std::memcpy (static_cast<char*> (wav.getData()) + 4, &riffSize, 4);
+    std::memcpy (static_cast<char*> (wav.getData()) + 40, &dataSize, 4);
+    return wav;
+}
+
+// The same file with bytes after its RIFF form, as taggers append them: the sizes stay as they were.
+juce::MemoryBlock withBytesAfter (juce::MemoryBlock wav, const juce::MemoryBlock& bytes)
+{
+    wav.append (bytes.getData(), bytes.getSize());
+    return wav;
+}
+
+// Tags as taggers write them, with loud bytes inside, so that they would be heard if they were read as audio: an
+// ID3v1 tag (128 bytes from "TAG"), and an ID3v2 tag (a ten-byte header whose size is four bytes of seven bits,
+// then its frames).
+juce::MemoryBlock id3v1Tag()
+{
+    juce::MemoryBlock tag (128, false);
+    tag.fillWith (0x7f);
+    std::memcpy (tag.getData(), "TAG", 3);
+    return tag;
+}
+
+juce::MemoryBlock id3v2Tag (int frameBytes, bool footer = false)
+{
+    juce::MemoryOutputStream out;
+    const auto header = [&] (const char* id)
+    {
+        out.write (id, 3);
+        out.writeByte (4);
+        out.writeByte (0);
+        out.writeByte (footer ? 0x10 : 0);
+        for (const int shift : { 21, 14, 7, 0 })
+            out.writeByte (static_cast<char> ((frameBytes >> shift) & 0x7f));
+    };
+    header ("ID3");
+    out.writeRepeatedByte (0x7f, static_cast<size_t> (frameBytes));
+    if (footer)
+        header ("3DI");
+    return out.getMemoryBlock();
+}
+
 // The same file with a chunk of `bytes` after its audio, as editors add names and markers there.
 juce::MemoryBlock withChunkAfterTheAudio (juce::MemoryBlock wav, const char* id, int bytes)
 {
@@ -548,10 +612,12 @@ struct FileCase
     int outputFrames;           // the output's length, when one is made
 };
 
-// Damaged and odd files get honest answers: a file cut short renders what it holds and says how much is missing,
-// one whose header was never finished (its sizes 0, or less than the audio that ends the file) renders all it
-// holds and says so, one with another chunk after its audio renders what the header says, rates, layouts and
-// depths the plug-in does not play stop the run with one line, and non-finite samples are rendered as silence with a word about where they start.
+// Damaged and odd files get honest answers, and WAV files are read as their other readers read them: a file cut
+// short renders what it holds and says how much is missing; a data size never written (0) or of no length
+// (0xFFFFFFFF, from a pipe) renders all that follows and says so; otherwise the audio is the data chunk's length,
+// whatever follows it (a tag, padding, a chunk cut short, or a header that claims less than the file holds); rates,
+// layouts and depths the plug-in does not play stop the run with one line, and non-finite samples are rendered as
+// silence with a word about where they start.
 TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
 {
     Scratch scratch;
@@ -561,13 +627,27 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
     broken[2000] = std::numeric_limits<float>::infinity();
     broken[3000] = -std::numeric_limits<float>::infinity();
 
+    // A list chunk that claims 100 bytes and holds 20.
+    juce::MemoryOutputStream cutList;
+    cutList.write ("LIST", 4);
+    cutList.writeInt (100);
+    cutList.writeRepeatedByte (0x7f, 20);
+    const auto cutListChunk = cutList.getMemoryBlock();
+
     const FileCase cases[] {
         { "cut-short.wav", handMadeWav (1, 48000, 16, false, 0x7ffffff0u / 2, sine), 0,
           "cut-short.wav ends 22369.521 s (1073737016 samples) short of what its header promises; rendering the 0.100 s it holds", 4800 },
         { "never-closed.wav", withSizesNeverWritten (handMadeWav (1, 48000, 16, false, 4800, sine)), 0,
           "never-closed.wav's header was never finished (its recording was not closed); rendering the 0.100 s it holds", 4800 },
-        { "claims-less.wav", handMadeWav (1, 48000, 16, false, 2400, sine), 0,
-          "claims-less.wav's header was never finished (its recording was not closed); rendering the 0.100 s it holds", 4800 },
+        { "claims-less.wav", handMadeWav (1, 48000, 16, false, 2400, sine), 0, "", 2400 },
+        { "piped.wav", withSizes (handMadeWav (1, 48000, 16, false, 4800, sine), 0xffffffffu, 0xffffffffu), 0,
+          "piped.wav's header gives no length (as a WAV written into a pipe does); rendering the 0.100 s it holds", 4800 },
+        { "riff-size-zero.wav", withSizes (handMadeWav (1, 48000, 16, false, 4800, sine), 0, 9600), 0, "", 4800 },
+        // What follows the audio is no audio: tags, padding, a chunk cut short.
+        { "id3v1-after.wav", withBytesAfter (handMadeWav (1, 48000, 16, false, 4800, sine), id3v1Tag()), 0, "", 4800 },
+        { "id3v2-after.wav", withBytesAfter (handMadeWav (1, 48000, 16, false, 4800, sine), id3v2Tag (300)), 0, "", 4800 },
+        { "padding-after.wav", withBytesAfter (handMadeWav (1, 48000, 16, false, 4800, sine), juce::MemoryBlock (1000, true)), 0, "", 4800 },
+        { "cut-list-after.wav", withBytesAfter (handMadeWav (1, 48000, 16, false, 4800, sine), cutListChunk), 0, "", 4800 },
         { "claims-less-then-a-chunk.wav", withChunkAfterTheAudio (handMadeWav (1, 48000, 16, false, 2400, { sine.begin(), sine.begin() + 2400 }), "LIST", 26),
           0, "", 2400 },
         { "sixty-four-bits.wav", handMadeWav (1, 48000, 64, true, 4800, {}), 1, "sixty-four-bits.wav has 64-bit samples, which cannot be read", 0 },
@@ -601,7 +681,7 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
         else
             EXPECT_TRUE (result.err.contains (c.message)) << result.err;
         EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << result.err;
-        EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
+        EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 
         if (c.exitCode != 0)
         {
@@ -617,18 +697,92 @@ TEST (RenderTool, DamagedAndOddFilesAreAnsweredHonestly)
     }
 }
 
-// A disk that fills, or a limit on the size of a file, stops the run with one line, and leaves neither the
-// output nor its temporary file behind.
-TEST (RenderTool, AWriteThatFailsLeavesNothingBehind)
+// The names of the files in a folder, sorted.
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// A limit on the size of a file stops the run with one line and exit 1, and leaves every file as it was: an output
+// that existed keeps its bytes, no temporary file stays, and a run of several outputs writes none of them when a
+// later one fails.
+TEST (RenderTool, AWriteThatFailsLeavesEveryFileAsItWas)
 {
     Scratch scratch;
+    const auto render = shellQuoted (TAVONE_RENDER_PROGRAM);
+    scratch.file ("out.wav").replaceWithText ("keep me");
     // 10 s of demo as 32-bit float is about 2 MB, far over a limit of 128 KB (the shell counts 512-byte blocks).
-    const auto result = scratch.runShell ("ulimit -f 256 && " + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o out.wav --float");
-    EXPECT_EQ (result.exitCode, 1);
-    EXPECT_TRUE (result.err.startsWith ("tavone-render: cannot write " + scratch.file ("out.wav").getFullPathName() + ": the file would pass this system's limit of 131072 bytes on a file's size"))
-        << result.err;
-    EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << result.err;
-    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    const auto limited = scratch.runShell ("ulimit -f 256 && " + render + " -o out.wav --float");
+    EXPECT_EQ (limited.exitCode, 1);
+    EXPECT_EQ (limited.err, "tavone-render: cannot write " + scratch.file ("out.wav").getFullPathName()
+                                + ": the file would pass this system's limit of 131072 bytes on a file's size\n");
+    EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "out.wav" }));
+
+    // The state and the table are small enough, the picture is not: none of the three is written.
+    const auto several = scratch.runShell ("ulimit -f 64 && " + render + " --save-state s.state --response-csv r.csv --response r.png");
+    EXPECT_EQ (several.exitCode, 1);
+    EXPECT_TRUE (several.err.startsWith ("tavone-render: cannot write " + scratch.file ("r.png").getFullPathName() + ": the file would pass"))
+        << several.err;
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "out.wav" }));
+}
+
+// A disk that fills in the last few kilobytes of a file, of every kind the renderer writes: exit 1 with "the disk
+// is full", the file that was there keeps its bytes, and no temporary file stays. The disk is a small tmpfs in a
+// mount namespace of the run's own, which goes with it; making one needs root.
+TEST (RenderTool, ADiskThatFillsLeavesEveryFileAsItWas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+
+    Scratch scratch;
+    const auto render = shellQuoted (TAVONE_RENDER_PROGRAM);
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;   // the file's option; the file's name follows it
+    };
+    const Case cases[] {
+        { "take.wav", { "-o" } },
+        { "take.flac", { "-o" } },
+        { "take.png", { "--plot" } },
+        { "response.csv", { "--set", "LOW=3", "--response-csv" } },
+        { "setting.state", { "--set", "LOW=3", "--save-state" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // How large the whole file is, written where there is room.
+        auto arguments = c.arguments;
+        arguments.add (c.name);
+        const auto whole = scratch.run (arguments);
+        ASSERT_EQ (whole.exitCode, 0) << whole.err;
+        const auto size = scratch.file (c.name).getSize();
+        scratch.file (c.name).deleteFile();
+
+        // The disk leaves one page less than the file needs (tmpfs counts whole pages of 4 KB).
+        const auto disk = scratch.file ("disk");
+        disk.createDirectory();
+        juce::String command;
+        for (const auto& argument : arguments)
+            command << " " << shellQuoted (argument);
+        const auto script = "mount -t tmpfs -o size=8m tmpfs disk && cd disk && printf 'keep me' > " + shellQuoted (c.name)
+                          + " && avail=$(df --output=avail -B1 . | tail -n 1) && head -c $((avail - ((" + juce::String (size)
+                          + " + 4095) / 4096 - 1) * 4096)) /dev/zero > filler && " + render + command
+                          + " >/dev/null; echo \"status $?\"; cat " + shellQuoted (c.name) + "; echo; ls -A";
+        const auto full = scratch.runShell ("unshare -m --propagation private sh -c " + shellQuoted (script));
+
+        EXPECT_EQ (full.err, "tavone-render: cannot write " + disk.getChildFile (c.name).getFullPathName() + ": the disk is full\n");
+        juce::StringArray lines;
+        lines.addLines (full.out.trimEnd());
+        EXPECT_EQ (lines, juce::StringArray ({ "status 1", "keep me", "filler", c.name }));
+        disk.deleteRecursively();
+    }
 }
 
 // Starts the renderer with `arguments` (paths in full), its standard output thrown away; the child's process ID.
@@ -645,6 +799,9 @@ pid_t startRenderer (const juce::StringArray& arguments)
     const pid_t child = ::fork();
     if (child == 0)
     {
+        // A signal whose default leaves a core file must not leave one in the test's folder.
+        const rlimit noCore {};
+        ::setrlimit (RLIMIT_CORE, &noCore);
         ::freopen ("/dev/null", "w", stdout);
         ::execv (argv[0], argv.data());
         ::_exit (127);
@@ -677,25 +834,16 @@ void writeLongInput (const juce::File& file, double minutes)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, 48000));
 }
 
-// The names of the files in a folder, sorted.
-juce::StringArray fileNamesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (file.getFileName());
-    names.sort (false);
-    return names;
-}
-
-// An interrupted render (Ctrl-C, a closed terminal, kill) removes its temporary files, leaves an output that
-// existed as it was, and ends by the signal, so that a shell reports 128 + the signal.
+// An interrupted render (Ctrl-C, Ctrl-\, a closed terminal, kill, a broken pipe, a timer, a user's signal) removes
+// its temporary files, leaves an output that existed as it was, and ends by the signal, so that a shell reports
+// 128 + the signal.
 TEST (RenderTool, AnInterruptedRenderLeavesEveryFileAsItWas)
 {
     Scratch scratch;
     writeLongInput (scratch.file ("long.wav"), 10.0);
     const auto take = scratch.file ("take.wav");
 
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE })
     {
         SCOPED_TRACE (signal);
         take.replaceWithText ("keep me");
@@ -710,7 +858,7 @@ TEST (RenderTool, AnInterruptedRenderLeavesEveryFileAsItWas)
         int status = 0;
         while (! rendering && juce::Time::getMillisecondCounter() < deadline && ::waitpid (child, &status, WNOHANG) == 0)
         {
-            for (const auto& file : scratch.folder.findChildFiles (juce::File::findFiles, false, "take_temp*.wav"))
+            for (const auto& file : scratch.folder.findChildFiles (juce::File::findFiles, false, "take.wav.*.tmp"))
                 rendering = rendering || file.getSize() > (1 << 20);
             juce::Thread::sleep (1);
         }
@@ -724,44 +872,128 @@ TEST (RenderTool, AnInterruptedRenderLeavesEveryFileAsItWas)
     }
 }
 
-// An existing output is replaced as cp replaces it: written through a symbolic link to its target, with the
-// target's permissions kept, and never over a file the user may not write unless --force is given.
-TEST (RenderTool, AnExistingOutputKeepsItsLinkItsPermissionsAndItsProtection)
+// An existing output is replaced as a careful save replaces it: written through a symbolic link to its target,
+// with the target's permissions and owner kept, while another hard link keeps the old contents; never over a file,
+// or into a folder, that is write-protected unless --force is given, for root as for anyone.
+TEST (RenderTool, AnExistingOutputKeepsItsLinkItsPermissionsOwnerAndProtection)
 {
     Scratch scratch;
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
     const auto target = scratch.file ("target.wav");
     target.replaceWithText ("old");
-    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+    if (root)
+    {
+        ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+    }
     ASSERT_TRUE (target.createSymbolicLink (scratch.file ("link.wav"), false));
+    ASSERT_EQ (::link (target.getFullPathName().toRawUTF8(), scratch.file ("hard.wav").getFullPathName().toRawUTF8()), 0);
 
     const auto linked = scratch.run ({ "-o", "link.wav" });
     ASSERT_EQ (linked.exitCode, 0) << linked.err;
     EXPECT_TRUE (scratch.file ("link.wav").isSymbolicLink());
     EXPECT_EQ (readClip (target).samples.getNumSamples(), synthesiseDemoBassLine (rate).getNumSamples());
+    EXPECT_EQ (scratch.file ("hard.wav").loadFileAsString(), "old");
     struct stat status {};
     ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
-    EXPECT_EQ (status.st_mode & 07777, 0600u);
-    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "link.wav", "target.wav" }));
+    EXPECT_EQ (status.st_mode & 07777, 0640u);
+    if (root)
+    {
+        EXPECT_EQ (status.st_uid, nobody);
+        EXPECT_EQ (status.st_gid, nobody);
+    }
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "hard.wav", "link.wav", "target.wav" }));
 
-    // As an ordinary user: no permission stops root, whom the tests may run as.
-    const juce::String asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    // Write protection, as the user running the tests and, when that is root, as an ordinary user too.
+    const juce::String asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
     ASSERT_EQ (::chmod (scratch.folder.getFullPathName().toRawUTF8(), 0777), 0);
     const auto protectedFile = scratch.file ("protected.wav");
-    protectedFile.replaceWithText ("keep me");
-    ASSERT_EQ (::chmod (protectedFile.getFullPathName().toRawUTF8(), 0444), 0);
-    const auto render = asUser + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o protected.wav";
+    const auto shut = scratch.file ("shut");
+    shut.createDirectory();
+    ASSERT_EQ (::chmod (shut.getFullPathName().toRawUTF8(), 0555), 0);
+    for (const auto& user : root ? juce::StringArray { "", asUser } : juce::StringArray { "" })
+    {
+        SCOPED_TRACE (user.isEmpty() ? "as the tests' user" : "as nobody");
+        protectedFile.deleteFile();
+        shut.getChildFile ("new.wav").deleteFile();
+        protectedFile.replaceWithText ("keep me");
+        ASSERT_EQ (::chmod (protectedFile.getFullPathName().toRawUTF8(), 0444), 0);
+        const auto render = user + shellQuoted (TAVONE_RENDER_PROGRAM);
 
-    const auto refused = scratch.runShell (render);
-    EXPECT_EQ (refused.exitCode, 1);
-    EXPECT_EQ (refused.err.trimEnd(), "tavone-render: cannot write " + protectedFile.getFullPathName() + ": it is write-protected (--force replaces it)");
-    EXPECT_EQ (protectedFile.loadFileAsString(), "keep me");
+        const auto refused = scratch.runShell (render + " -o protected.wav");
+        EXPECT_EQ (refused.exitCode, 1);
+        EXPECT_EQ (refused.err.trimEnd(), "tavone-render: cannot write " + protectedFile.getFullPathName() + ": it is write-protected (--force replaces it)");
+        EXPECT_EQ (protectedFile.loadFileAsString(), "keep me");
 
-    const auto forced = scratch.runShell (render + " --force");
-    EXPECT_EQ (forced.exitCode, 0) << forced.err;
-    EXPECT_GT (readClip (protectedFile).samples.getNumSamples(), 0);
-    ASSERT_EQ (::stat (protectedFile.getFullPathName().toRawUTF8(), &status), 0);
-    EXPECT_EQ (status.st_mode & 07777, 0444u);
-    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "link.wav", "protected.wav", "target.wav" }));
+        const auto forced = scratch.runShell (render + " -o protected.wav --force");
+        EXPECT_EQ (forced.exitCode, 0) << forced.err;
+        EXPECT_GT (readClip (protectedFile).samples.getNumSamples(), 0);
+        ASSERT_EQ (::stat (protectedFile.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ (status.st_mode & 07777, 0444u);
+
+        // A folder nobody may write: root is asked for --force, anyone else cannot write there at all.
+        const auto intoShut = scratch.runShell (render + " -o shut/new.wav");
+        EXPECT_EQ (intoShut.exitCode, 1);
+        EXPECT_EQ (intoShut.err.trimEnd(), "tavone-render: cannot write " + shut.getChildFile ("new.wav").getFullPathName()
+                                               + (user.isEmpty() && root ? ": its folder is write-protected (--force writes into it)"
+                                                                          : ": its folder is write-protected"));
+        const auto forcedIntoShut = scratch.runShell (render + " -o shut/new.wav --force");
+        EXPECT_EQ (forcedIntoShut.exitCode, user.isEmpty() && root ? 0 : 1) << forcedIntoShut.err;
+        EXPECT_EQ (shut.getChildFile ("new.wav").exists(), user.isEmpty() && root);
+        EXPECT_EQ (fileNamesIn (shut).size(), user.isEmpty() && root ? 1 : 0);
+    }
+    ::chmod (shut.getFullPathName().toRawUTF8(), 0755);
+}
+
+// A target that is no regular file is never renamed over: a device, a pipe, a socket, or a name that stands for
+// an open file (standard output) is refused with what it is, and stays what it was.
+TEST (RenderTool, ATargetThatIsNoRegularFileIsRefusedAndKept)
+{
+    Scratch scratch;
+    ASSERT_EQ (::mkfifo (scratch.file ("fifo").getFullPathName().toRawUTF8(), 0666), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+    {
+        ASSERT_EQ (::mknod (scratch.file ("null").getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)), 0);
+    }
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::String target, message;
+    };
+    std::vector<Case> cases {
+        { { "-o", "fifo" }, "fifo", "it is a pipe (FIFO), not a regular file" },
+        { { "--save-state", "fifo" }, "fifo", "it is a pipe (FIFO), not a regular file" },
+        { { "--response-csv", "fifo" }, "fifo", "it is a pipe (FIFO), not a regular file" },
+        { { "-o", "/dev/stdout" }, "/dev/stdout", "it stands for a file the program has open (such as its standard output), not a file in a folder" },
+    };
+    if (root)
+        for (const char* option : { "-o", "--save-state", "--plot" })
+            cases.push_back ({ { option, "null" }, "null", "it is a device, not a regular file" });
+
+    for (const auto& c : cases)
+    {
+        const auto result = scratch.run (c.arguments);
+        const auto named = c.target.startsWithChar ('/') ? juce::File (c.target) : scratch.file (c.target);
+        EXPECT_EQ (result.exitCode, 1) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (result.err.trimEnd(), "tavone-render: cannot write " + named.getFullPathName() + ": " + c.message);
+    }
+    struct stat status {};
+    ASSERT_EQ (::stat (scratch.file ("fifo").getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+    if (root)
+    {
+        ASSERT_EQ (::stat (scratch.file ("null").getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_TRUE (S_ISCHR (status.st_mode));
+    }
+    EXPECT_EQ (fileNamesIn (scratch.folder), root ? juce::StringArray ({ "fifo", "null" }) : juce::StringArray ({ "fifo" }));
+
+    // As an ordinary user, the system's own null device gets the true reason too (not a folder's).
+    const auto asUser = root ? juce::String ("setpriv --reuid=65534 --regid=65534 --clear-groups -- ") : juce::String();
+    const auto devNull = scratch.runShell (asUser + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o /dev/null");
+    EXPECT_EQ (devNull.err.trimEnd(), "tavone-render: cannot write /dev/null: it is a device, not a regular file");
 }
 
 // An output named .flac is a FLAC file holding the samples of the 24-bit WAV output. A FLAC input cut short
@@ -799,6 +1031,115 @@ TEST (RenderTool, FlacFilesAreWrittenAndAFlacCutShortSaysSo)
     EXPECT_EQ (cut.err.trimEnd(), "tavone-render: warning: cut.flac ends " + juce::String ((length - held) / rate, 3) + " s ("
                                       + juce::String (length - held) + " samples) short of what its header promises; rendering the "
                                       + juce::String (held / rate, 3) + " s it holds");
+}
+
+// A complete FLAC file with ID3 tags around it (in front, behind, or both, as taggers put them) is read whole:
+// every sample, the digital silence at its end too, with no word of anything missing. Containers that may hold
+// FLAC are refused alike, and a FLAC file of no samples says so.
+TEST (RenderTool, FlacFilesWithTagsAreReadWholeAndContainersAreRefused)
+{
+    Scratch scratch;
+    constexpr size_t sound = 48000, silence = 24000;
+    auto samples = noise (sound, 0.5f, 3);
+    samples.resize (sound + silence, 0.0f);
+    writeClip (scratch.file ("plain.flac"), channelsOf ({ samples }), rate, juce::FlacAudioFormat(), 24);
+    const auto plain = readClip (scratch.file ("plain.flac")).samples;
+    ASSERT_EQ (plain.getNumSamples(), static_cast<int> (sound + silence));
+    const auto flac = contentsOf (scratch.file ("plain.flac"));
+    const auto joined = [] (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock block;
+        for (const auto& part : parts)
+            block.append (part.getData(), part.getSize());
+        return block;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> tagged[] {
+        { "id3v2-in-front.flac", joined ({ id3v2Tag (500), flac }) },
+        { "id3v1-behind.flac", joined ({ flac, id3v1Tag() }) },
+        { "id3v2-behind.flac", joined ({ flac, id3v2Tag (300, true) }) },
+        { "both.flac", joined ({ id3v2Tag (200), flac, id3v2Tag (100, true), id3v1Tag() }) },
+    };
+    for (const auto& [name, bytes] : tagged)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (scratch.file (name).replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto result = scratch.run ({ name, "-o", "out.wav", "--save-input", "in.wav", "--float" });
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_EQ (result.err, "");
+        EXPECT_TRUE (sameSamples (readClip (scratch.file ("in.wav")).samples, plain));
+    }
+
+    const juce::MemoryBlock emptyFrame (16, true);
+    const std::pair<const char*, juce::MemoryBlock> contained[] {
+        { "flac-in.ogg", joined ({ juce::MemoryBlock ("OggS\0\2", 6), emptyFrame, flac }) },
+        { "flac-in.mka", joined ({ juce::MemoryBlock ("\x1a\x45\xdf\xa3", 4), emptyFrame, flac }) },
+    };
+    for (const auto& [name, bytes] : contained)
+        ASSERT_TRUE (scratch.file (name).replaceWithData (bytes.getData(), bytes.getSize()));
+    writeClip (scratch.file ("no-samples.flac"), juce::AudioBuffer<float> (1, 0), rate, juce::FlacAudioFormat(), 24);
+    const BadCase cases[] {
+        { { "flac-in.ogg", "-o", "out.wav" }, "flac-in.ogg is an Ogg file; the renderer reads WAV, AIFF and FLAC files (convert it to one of them)" },
+        { { "flac-in.mka", "-o", "out.wav" }, "flac-in.mka is a Matroska or WebM file; the renderer reads WAV, AIFF and FLAC files" },
+        { { "no-samples.flac", "-o", "out.wav" }, "no-samples.flac holds no audio" },
+    };
+    scratch.file ("out.wav").deleteFile();
+    expectEachFailsWithOneLine (scratch, cases, { "out.wav" });
+}
+
+// The smaller promises of the command line: "--" ends the options, so that an input may be named like one; a name
+// as long as the system allows is written; a state goes into a VST3 preset file when its name says so; a state
+// file's value beyond its control's range, or for a control the plug-in does not have, is used as the plug-in uses
+// it, with a word; a progress bar on a terminal ends at 100 %.
+TEST (RenderTool, TheSmallerPromisesOfTheCommandLine)
+{
+    Scratch scratch;
+    writeClip (scratch.file ("-take.wav"), channelsOf ({ testsupport::sine (100.0, rate, 4800, 0.1) }), rate, juce::WavAudioFormat());
+    const auto dashed = scratch.run ({ "-o", "out.wav", "--", "-take.wav" });
+    EXPECT_EQ (dashed.exitCode, 0) << dashed.err;
+    EXPECT_EQ (readClip (scratch.file ("out.wav")).samples.getNumSamples(), 4800);
+
+    const auto longName = juce::String::repeatedString ("n", 251) + ".wav";
+    const auto longOutput = scratch.run ({ "-o", longName, "--", "-take.wav" });
+    EXPECT_EQ (longOutput.exitCode, 0) << longOutput.err;
+    EXPECT_EQ (readClip (scratch.file (longName)).samples.getNumSamples(), 4800);
+    EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray (std::initializer_list<juce::String> { "-take.wav", longName, "out.wav" }));
+
+    // A VST3 preset of the plug-in, holding the state the plain state file holds, and read back as one.
+    ASSERT_EQ (scratch.run ({ "--set", "LOW=3", "--save-state", "mine.state" }).exitCode, 0);
+    ASSERT_EQ (scratch.run ({ "--set", "LOW=3", "--save-state", "mine.vstpreset" }).exitCode, 0);
+    const auto preset = tavone::presets::readVstPreset (contentsOf (scratch.file ("mine.vstpreset")));
+    EXPECT_TRUE (preset.isVstPreset);
+    EXPECT_EQ (preset.classId, tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode));
+    EXPECT_TRUE (preset.processorState == contentsOf (scratch.file ("mine.state")));
+    const auto updated = scratch.run ({ "--state", "mine.vstpreset", "--set", "MID=2", "--save-state", "mine.vstpreset" });
+    ASSERT_EQ (updated.exitCode, 0) << updated.err;
+    EXPECT_TRUE (tavone::presets::readVstPreset (contentsOf (scratch.file ("mine.vstpreset"))).isVstPreset);
+
+    juce::XmlElement odd ("Parameters");
+    for (const auto& [id, value] : { std::pair { "LOW", "99" }, std::pair { "TREBLE", "3" } })
+    {
+        auto* parameter = odd.createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", value);
+    }
+    juce::MemoryBlock oddState;
+    juce::AudioProcessor::copyXmlToBinary (odd, oddState);
+    scratch.file ("odd.state").replaceWithData (oddState.getData(), oddState.getSize());
+    const auto warned = scratch.run ({ "--state", "odd.state", "--save-state", "back.state" });
+    EXPECT_EQ (warned.exitCode, 0);
+    const auto name = scratch.file ("odd.state").getFullPathName();
+    EXPECT_EQ (warned.err, "tavone-render: warning: " + name + " holds 99 for LOW, beyond its range -10.0 to 10.0; 10.0 is used\n"
+                           "tavone-render: warning: " + name + " sets TREBLE, which is no parameter of WYV Tavone Bass; it is ignored\n");
+    TavoneBassAudioProcessor processor;
+    const auto back = contentsOf (scratch.file ("back.state"));
+    processor.setStateInformation (back.getData(), static_cast<int> (back.getSize()));
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("LOW")->load(), 10.0f);
+
+    // On a terminal (the demo lasts more than the five seconds that earn a bar).
+    const auto shown = scratch.runShell ("script -qec " + shellQuoted (shellQuoted (TAVONE_RENDER_PROGRAM) + " -o bar.wav") + " /dev/null");
+    EXPECT_EQ (shown.exitCode, 0);
+    EXPECT_TRUE (shown.out.contains ("rendering [" + juce::String::repeatedString ("#", 40) + "] 100%")) << shown.out;
 }
 
 // A VST3 preset file, as the presets tool writes them and hosts save them, serves as --state; one of another
@@ -850,7 +1191,7 @@ TEST (RenderTool, MemoryDoesNotGrowWithTheInputsLength)
 }
 
 // The output knob comes after the limiter, so a loud setting can go past full scale: a 24-bit file then says how
-// much it clipped, and a float file keeps every sample.
+// much it clipped and what keeps it, and a float file keeps every sample.
 TEST (RenderTool, AnIntegerOutputThatClipsSaysSoAndAFloatOutputKeepsEverySample)
 {
     Scratch scratch;
@@ -890,6 +1231,13 @@ TEST (RenderTool, AnIntegerOutputThatClipsSaysSoAndAFloatOutputKeepsEverySample)
     EXPECT_GT (peak, 1.0f);
     EXPECT_TRUE (clipped.err.contains (juce::String (beyond) + " samples of the output")) << clipped.err;
     EXPECT_TRUE (clipped.err.contains ("peak " + juce::String (20.0f * std::log10 (peak), 1) + " dBFS")) << clipped.err;
+
+    // A FLAC file holds no float samples: what keeps them is a WAV file.
+    auto flac = loud;
+    flac.addArray ({ "-o", scratch.file ("integer.flac").getFullPathName() });
+    const auto clippedFlac = scratch.run (flac);
+    ASSERT_EQ (clippedFlac.exitCode, 0) << clippedFlac.err;
+    EXPECT_TRUE (clippedFlac.err.contains ("; lower OUT_GAIN, or write a WAV file with --float")) << clippedFlac.err;
 
     // A quiet render says nothing.
     const auto quiet = scratch.run ({ input.getFullPathName(), "-o", scratch.file ("quiet.wav").getFullPathName() });
@@ -1159,13 +1507,14 @@ TEST (RenderTool, BadMeasurementOptionsFailWithOneLineAndLeaveNoFile)
         { { "--response", png, "--rate", "384001" }, "rate must be a number of hertz from 8000 to 384000" },
         { { "--transfer", png, "--rate", "fast" }, "rate must be a number of hertz" },
         { { "--response", png, "--rate", "4.8e4" }, "rate must be a number of hertz" },
-        { { "--response", scratch.file ("no/such/folder/out.png").getFullPathName() }, "does not exist or is read-only" },
+        { { "--response", scratch.file ("no/such/folder/out.png").getFullPathName() }, "its folder does not exist" },
         { { "--response-csv", scratch.folder.getFullPathName() }, "it is a directory" },
         { { scratch.file ("good.wav").getFullPathName(), "--response", png }, "measure the processor, not a file: leave out good.wav" },
         { { scratch.file ("good.wav").getFullPathName(), "--transfer-csv", csv }, "measure the processor, not a file" },
         { { "-o", scratch.file ("demo.wav").getFullPathName(), "--rate", "44100" }, "--rate and --sweep apply to the measurements" },
         { { "--response", png, "--sweep", "LOW" }, "--sweep needs ID=VALUE,VALUE,..." },
         { { "--response", png, "--sweep", "LOW=1,,2" }, "--sweep needs ID=VALUE,VALUE,..." },
+        { { "--response", png, "--sweep", "MID=" }, "--sweep needs ID=VALUE,VALUE,..." },
         { { "--response", png, "--sweep", "LOW=1,2,3,4,5,6,7,8,9" }, "with 1 to 8 values" },
         { { "--response", png, "--sweep", "LOW=1,20" }, "LOW takes a value from -10.0 to 10.0, not 20" },
         { { "--response", png, "--sweep", "BASS=1" }, "unknown parameter ID 'BASS'" },

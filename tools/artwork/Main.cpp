@@ -25,13 +25,12 @@ juce::Typeface::Ptr loadFont (const juce::File& file)
     return typeface;
 }
 
-void writeImage (const juce::Image& image, juce::ImageFileFormat& format, const juce::File& file)
+void writeImage (tavone::tools::ToolOutputs& outputs, const juce::Image& image, juce::ImageFileFormat& format, const juce::File& file)
 {
-    tavone::tools::writeFileAtomically (file, [&] (juce::OutputStream& out) { return format.writeImageToStream (image, out); });
-    std::cout << "wrote " << file.getFullPathName() << "\n";
+    outputs.write (file, [&] (juce::OutputStream& out) { return format.writeImageToStream (image, out); }, "");
 }
 
-int run (const juce::StringArray& arguments)
+int run (const juce::StringArray& arguments, tavone::tools::ToolOutputs& outputs)
 {
     if (arguments.size() < 1 || arguments.size() > 2)
         throw ToolError ("usage: tavone-artwork OUTPUT_FOLDER [FONT_FOLDER]");
@@ -49,10 +48,10 @@ int run (const juce::StringArray& arguments)
     jpeg.setQuality (jpegQuality);
     juce::PNGImageFormat png;
 
-    writeImage (renderFrontPanel (fonts, logo, false), jpeg, output.getChildFile ("wyv_panel_front_off.jpg"));
-    writeImage (renderFrontPanel (fonts, logo, true), jpeg, output.getChildFile ("wyv_panel_front_on.jpg"));
-    writeImage (renderBackPanel (fonts), jpeg, output.getChildFile ("wyv_panel_back.jpg"));
-    writeImage (logo, png, output.getChildFile ("wyv_logo_rojo.png"));
+    writeImage (outputs, renderFrontPanel (fonts, logo, false), jpeg, output.getChildFile ("wyv_panel_front_off.jpg"));
+    writeImage (outputs, renderFrontPanel (fonts, logo, true), jpeg, output.getChildFile ("wyv_panel_front_on.jpg"));
+    writeImage (outputs, renderBackPanel (fonts), jpeg, output.getChildFile ("wyv_panel_back.jpg"));
+    writeImage (outputs, logo, png, output.getChildFile ("wyv_logo_rojo.png"));
     return 0;
 }
 } // namespace

@@ -12,6 +12,8 @@
 
 namespace
 {
+using tavone::tools::ToolOutputs;
+
 const char* const usage = "usage: tavone-presets OUTPUT_FOLDER | tavone-presets --states OUTPUT_FOLDER | tavone-presets --lv2 LV2_BUNDLE_FOLDER";
 
 // The product's licence, as LV2 hosts and checkers read it.
@@ -30,35 +32,34 @@ juce::File existingFolder (const juce::String& path)
     return folder;
 }
 
-void writeText (const juce::File& file, const juce::String& text)
+void writeText (ToolOutputs& outputs, const juce::File& file, const juce::String& text)
 {
-    tavone::tools::writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); });
+    outputs.write (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); });
 }
 
 // Writes one file per preset into `folder`: "<name><suffix>", holding what `contentOf` makes of the preset.
 template <typename Content>
-void writePresetFiles (const juce::File& folder, const char* suffix, Content&& contentOf)
+void writePresetFiles (ToolOutputs& outputs, const juce::File& folder, const char* suffix, Content&& contentOf)
 {
     for (const auto& preset : tavone::presets::factoryPresets)
     {
-        const auto file = folder.getChildFile (juce::String (preset.name) + suffix);
         const juce::MemoryBlock data = contentOf (preset);
-        tavone::tools::writeFileAtomically (file, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });
-        std::cout << "wrote " << file.getFullPathName() << "\n";
+        outputs.write (folder.getChildFile (juce::String (preset.name) + suffix),
+                       [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); }, "");
     }
 }
 
-void writeVstPresets (const juce::File& folder)
+void writeVstPresets (ToolOutputs& outputs, const juce::File& folder)
 {
     const auto classId = tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
-    writePresetFiles (folder, ".vstpreset", [&classId] (const tavone::presets::FactoryPreset& preset)
+    writePresetFiles (outputs, folder, ".vstpreset", [&classId] (const tavone::presets::FactoryPreset& preset)
     {
         return tavone::presets::makeVstPreset (classId, savedStateOf (preset), preset.name, JucePlugin_Name, JucePlugin_Vst3Category);
     });
 }
 
 // Every file is worked out before the first is written, so a bundle that cannot be completed stays as it was.
-void completeLv2Bundle (const juce::File& bundle)
+void completeLv2Bundle (ToolOutputs& outputs, const juce::File& bundle)
 {
     const juce::String pluginUri (TAVONE_LV2_URI);
     std::vector<tavone::presets::Lv2Preset> presets;
@@ -77,20 +78,23 @@ void completeLv2Bundle (const juce::File& bundle)
     if (! dsp)
         throw tavone::tools::ToolError (dspFile.getFullPathName() + " has no description of the plug-in");
 
-    writeText (bundle.getChildFile (tavone::presets::lv2PresetsFileName), tavone::presets::makeLv2PresetsTtl (pluginUri, presets));
-    writeText (dspFile, *dsp);
-    writeText (manifestFile, *manifest);
+    writeText (outputs, bundle.getChildFile (tavone::presets::lv2PresetsFileName), tavone::presets::makeLv2PresetsTtl (pluginUri, presets));
+    writeText (outputs, dspFile, *dsp);
+    writeText (outputs, manifestFile, *manifest);
+    outputs.commit();
     std::cout << "completed " << bundle.getFullPathName() << "\n";
 }
 
-int run (const juce::StringArray& arguments)
+int run (const juce::StringArray& arguments, ToolOutputs& outputs)
 {
-    if (arguments.size() == 2 && arguments[0] == "--lv2")
-        completeLv2Bundle (existingFolder (arguments[1]));
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+        std::cout << usage << "\n";
+    else if (arguments.size() == 2 && arguments[0] == "--lv2")
+        completeLv2Bundle (outputs, existingFolder (arguments[1]));
     else if (arguments.size() == 2 && arguments[0] == "--states")
-        writePresetFiles (existingFolder (arguments[1]), ".state", savedStateOf);
+        writePresetFiles (outputs, existingFolder (arguments[1]), ".state", savedStateOf);
     else if (arguments.size() == 1 && ! arguments[0].startsWith ("-"))
-        writeVstPresets (existingFolder (arguments[0]));
+        writeVstPresets (outputs, existingFolder (arguments[0]));
     else
         throw tavone::tools::ToolError (usage);
     return 0;

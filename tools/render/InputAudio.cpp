@@ -51,19 +51,13 @@ juce::uint16 flacCrc16 (const unsigned char* bytes, size_t count)
     return crc;
 }
 
-// Whether a FLAC stream ends with a whole frame: one that starts with the frame sync code somewhere in the last
-// megabyte and ends, at the file's end, with its own checksum. A file cut short ends inside a frame. Leaves the
-// stream where it was.
-bool endsWithWholeFlacFrame (juce::InputStream& stream)
+// Whether the FLAC stream's bytes up to `end` end with a whole frame.
+bool endsWithWholeFlacFrame (juce::InputStream& stream, juce::int64 end)
 {
     constexpr juce::int64 largestTail = 1 << 20;
-    const auto start = stream.getPosition();
-    const auto total = stream.getTotalLength();
-    const auto tailLength = std::min (total, largestTail);
+    const auto tailLength = std::min (end, largestTail);
     juce::HeapBlock<unsigned char> tail (static_cast<size_t> (tailLength));
-    const bool read = stream.setPosition (total - tailLength) && stream.read (tail, static_cast<int> (tailLength)) == tailLength;
-    stream.setPosition (start);
-    if (! read || tailLength < 4)
+    if (tailLength < 4 || ! stream.setPosition (end - tailLength) || stream.read (tail, static_cast<int> (tailLength)) != tailLength)
         return false;
 
     const auto checksum = static_cast<juce::uint16> ((tail[tailLength - 2] << 8) | tail[tailLength - 1]);
@@ -72,6 +66,50 @@ bool endsWithWholeFlacFrame (juce::InputStream& stream)
             && flacCrc16 (tail + at, static_cast<size_t> (tailLength - 2 - at)) == checksum)
             return true;
     return false;
+}
+
+// The length of an ID3v2 tag that starts at `header` (its ten bytes: "ID3", version, flags, a size of 28 bits in
+// four bytes of seven), its footer included; 0 when there is none. Taggers put such tags in front of FLAC streams,
+// and the decoder skips them.
+juce::int64 id3v2Length (const unsigned char* header, const char* id = "ID3")
+{
+    if (std::memcmp (header, id, 3) != 0 || ((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+        return 0;
+    const auto size = static_cast<juce::int64> (header[6]) << 21 | header[7] << 14 | header[8] << 7 | header[9];
+    constexpr juce::int64 headerLength = 10, footerLength = 10;
+    return headerLength + size + ((header[5] & 0x10) != 0 ? footerLength : 0);
+}
+
+// Where the audio may end: at the file's end, or before tags that taggers append (ID3v1, 128 bytes from "TAG";
+// ID3v2 with its footer, "3DI"), nearest the end first.
+std::vector<juce::int64> endsBeforeTrailingTags (juce::InputStream& stream)
+{
+    constexpr juce::int64 id3v1Length = 128, footerLength = 10;
+    std::vector<juce::int64> ends { stream.getTotalLength() };
+    for (int tags = 0; tags < 2; ++tags)
+    {
+        const auto end = ends.back();
+        unsigned char bytes[footerLength] {};
+        if (end >= id3v1Length && stream.setPosition (end - id3v1Length) && stream.read (bytes, 3) == 3 && std::memcmp (bytes, "TAG", 3) == 0)
+            ends.push_back (end - id3v1Length);
+        else if (end >= footerLength && stream.setPosition (end - footerLength) && stream.read (bytes, static_cast<int> (footerLength)) == footerLength)
+            if (const auto length = id3v2Length (bytes, "3DI"); length > 0 && length <= end)
+                ends.push_back (end - length);
+    }
+    return ends;
+}
+
+// Whether a FLAC stream ends with a whole frame, at the file's end or before tags appended to it: one that starts
+// with the frame sync code somewhere in the last megabyte and ends with its own checksum. A file cut short ends
+// inside a frame. Leaves the stream where it was.
+bool endsWithWholeFlacFrame (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    bool whole = false;
+    for (const auto end : endsBeforeTrailingTags (stream))
+        whole = whole || endsWithWholeFlacFrame (stream, end);
+    stream.setPosition (start);
+    return whole;
 }
 
 // How many frames a FLAC file cut short decodes to: the decoder gives silence for the frames that are missing,
@@ -100,35 +138,34 @@ juce::int64 framesDecoded (juce::AudioFormatReader& reader)
     return decoded;
 }
 
-// A size field of a header that a recorder never got to write (it writes them when it closes the file), and the
-// value that tells the truth about the bytes behind it.
+// A size field of a RIFF header that does not tell the truth about the bytes behind it, and the value that does.
 struct HeaderRepair
 {
     juce::int64 offset = -1;
     juce::uint32 value = 0;
 };
 
-// The sizes a RIFF file's header should give when its audio (`size` bytes from `contents`, as it claims) runs on
-// past them with nothing after it, as a recorder leaves a file it never closed; none when the sizes hold.
-std::vector<HeaderRepair> sizesOfUnfinishedRecording (juce::InputStream& stream, juce::int64 contents, juce::int64 size,
-                                                      int bytesPerFrame)
+// What a file's header says of its audio's length, once checked.
+struct CheckedHeader
 {
-    const auto total = stream.getTotalLength();
-    const auto claimedEnd = contents + size + (size & 1);
-    if (total - claimedEnd < bytesPerFrame)
-        return {};
+    enum class Length
+    {
+        stated,         // the audio is as long as the header says (other readers read that much, and so do we)
+        neverWritten,   // a WAV data size of 0: a recorder that never closed the file; all that follows is audio
+        unknown         // a WAV data size of 0xFFFFFFFF: written into a pipe, where no size can be set afterwards
+    };
+    Length length = Length::stated;
+    std::vector<HeaderRepair> repairs;
+};
 
-    // Another chunk after the audio (a name, markers) means the header was finished.
-    char id[4] = {};
-    if (total - claimedEnd >= 8 && stream.setPosition (claimedEnd) && stream.read (id, 4) == 4
-        && std::all_of (id, id + 4, [] (char c) { return c >= 0x20 && c <= 0x7e; })
-        && static_cast<juce::uint32> (stream.readInt()) <= total - claimedEnd - 8)
-        return {};
+constexpr juce::int64 largestRiffSize = 0xffffffff;
 
-    constexpr juce::int64 largestSize = 0xffffffff;
-    const auto audioBytes = std::min (total - contents, largestSize - largestSize % bytesPerFrame);
+// The sizes a RIFF header should give when all that follows the data chunk's header (at `contents`) is audio.
+std::vector<HeaderRepair> sizesOfWholeFile (juce::int64 total, juce::int64 contents, int bytesPerFrame)
+{
+    const auto audioBytes = std::min (total - contents, largestRiffSize - largestRiffSize % bytesPerFrame);
     const auto dataSize = audioBytes - audioBytes % bytesPerFrame;
-    const auto riffSize = std::min (total - 8, largestSize);
+    const auto riffSize = std::min (total - 8, largestRiffSize);
     return { { 4, static_cast<juce::uint32> (riffSize) }, { contents - 4, static_cast<juce::uint32> (dataSize) } };
 }
 
@@ -137,9 +174,10 @@ std::vector<HeaderRepair> sizesOfUnfinishedRecording (juce::InputStream& stream,
 // type its own type cannot hold (undefined behaviour), and both readers allocate and walk a metadata chunk (loops,
 // cue points, instrument data) as long as the chunk says it is, whatever the file holds: a few bytes could make
 // them take gigabytes and hours. The audio itself may be cut short (what is there is rendered); nothing else may
-// promise more than the file holds. A RIFF file whose audio runs on past what its sizes say, with nothing after it,
-// was never finished: the repairs give both sizes as the file holds them.
-std::vector<HeaderRepair> checkHeader (juce::InputStream& stream, const juce::String& name)
+// promise more than the file holds. Bytes after a WAV's audio (a tag, padding) are not audio. A RIFF data size
+// that was never written, or that says no length, is read as all that follows; a RIFF size that ends before the
+// audio (a writer that filled in only the data size) is given as the file holds it.
+CheckedHeader checkHeader (juce::InputStream& stream, const juce::String& name)
 {
     struct Layout
     {
@@ -160,13 +198,13 @@ std::vector<HeaderRepair> checkHeader (juce::InputStream& stream, const juce::St
             if (std::memcmp (id, candidate.container, 4) == 0)
                 layout = &candidate;
 
-    std::vector<HeaderRepair> repairs;
+    CheckedHeader checked;
     if (layout != nullptr)
     {
         const auto readWord = [&] { return layout->bigEndian ? stream.readIntBigEndian() : stream.readInt(); };
         const auto half = [&] (const unsigned char* bytes)
         { return layout->bigEndian ? juce::ByteOrder::bigEndianShort (bytes) : juce::ByteOrder::littleEndianShort (bytes); };
-        readWord();
+        const auto containerSize = static_cast<juce::int64> (static_cast<juce::uint32> (readWord()));
         const bool known = stream.read (id, 4) == 4
                         && (std::memcmp (id, layout->form, 4) == 0 || std::memcmp (id, layout->formAlternative, 4) == 0);
         int bytesPerFrame = 0;
@@ -180,7 +218,15 @@ std::vector<HeaderRepair> checkHeader (juce::InputStream& stream, const juce::St
             if (chunk == layout->audio)
             {
                 if (std::strcmp (layout->container, "RIFF") == 0 && bytesPerFrame > 0)
-                    repairs = sizesOfUnfinishedRecording (stream, contents, size, bytesPerFrame);
+                {
+                    if (size == 0 || size == largestRiffSize)
+                    {
+                        checked.length = size == 0 ? CheckedHeader::Length::neverWritten : CheckedHeader::Length::unknown;
+                        checked.repairs = sizesOfWholeFile (total, contents, bytesPerFrame);
+                    }
+                    else if (containerSize + 8 < contents)
+                        checked.repairs = { { 4, static_cast<juce::uint32> (std::min (total - 8, largestRiffSize)) } };
+                }
                 break;
             }
             if (size > total - contents)
@@ -207,7 +253,24 @@ std::vector<HeaderRepair> checkHeader (juce::InputStream& stream, const juce::St
         }
     }
     stream.setPosition (start);
-    return repairs;
+    return checked;
+}
+
+// What kind of file that the renderer does not read its first bytes show: the containers that may hold FLAC or
+// other audio (whose FLAC the decoder would otherwise find in some and not in others), and MP3. None otherwise.
+const char* containerOf (const unsigned char* opening)
+{
+    if (std::memcmp (opening, "OggS", 4) == 0)
+        return "an Ogg file";
+    if (std::memcmp (opening, "\x1a\x45\xdf\xa3", 4) == 0)
+        return "a Matroska or WebM file";
+    if (std::memcmp (opening + 4, "ftyp", 4) == 0)
+        return "an MP4 file";
+    if (std::memcmp (opening, "caff", 4) == 0)
+        return "a CAF file";
+    if (std::memcmp (opening, "ID3", 3) == 0 || (opening[0] == 0xff && (opening[1] & 0xe0) == 0xe0))
+        return "an MP3 or AAC file";
+    return nullptr;
 }
 
 // The file as its reader sees it: the bytes of `source`, with the size fields the repairs name as they should be.
@@ -265,12 +328,18 @@ std::unique_ptr<InputAudio> InputAudio::openStream (std::unique_ptr<juce::InputS
     formats.registerFormat (new juce::FlacAudioFormat(), false);
 
     const auto start = stream->getPosition();
-    const auto repairs = checkHeader (*stream, name);
+    const auto header = checkHeader (*stream, name);
+    unsigned char opening[12] {};
+    stream->read (opening, sizeof (opening));
+    // A FLAC stream, maybe behind an ID3 tag.
     char magic[4] = {};
-    const bool flacWhole = stream->read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0 && endsWithWholeFlacFrame (*stream);
+    const bool flac = stream->setPosition (start + id3v2Length (opening)) && stream->read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
+    const bool flacWhole = flac && endsWithWholeFlacFrame (*stream);
     stream->setPosition (start);
-    if (! repairs.empty())
-        stream = std::make_unique<RepairedHeaderStream> (std::move (stream), repairs);
+    if (const auto* container = containerOf (opening); container != nullptr && ! flac)
+        throw RenderError (name + " is " + container + "; the renderer reads WAV, AIFF and FLAC files (convert it to one of them)");
+    if (! header.repairs.empty())
+        stream = std::make_unique<RepairedHeaderStream> (std::move (stream), header.repairs);
 
     std::unique_ptr<InputAudio> input (new InputAudio());
     input->name = name;
@@ -307,7 +376,8 @@ std::unique_ptr<InputAudio> InputAudio::openStream (std::unique_ptr<juce::InputS
             throw RenderError (name + " is not a WAV, AIFF or FLAC file that can be read");
     }
     input->missingSamples = reader->lengthInSamples - input->length;
-    input->unfinishedHeader = ! repairs.empty();
+    input->unfinishedHeader = header.length == CheckedHeader::Length::neverWritten;
+    input->lengthUnknown = header.length == CheckedHeader::Length::unknown;
     if (input->length <= 0)
         throw RenderError (name + " holds no audio (its header promises " + juce::String (reader->lengthInSamples) + " samples)");
     return input;

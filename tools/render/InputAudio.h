@@ -25,6 +25,8 @@ public:
     juce::int64 missingSamples = 0;
     // A WAV file whose header's sizes were never written (a recording not closed): all its audio is rendered.
     bool unfinishedHeader = false;
+    // A WAV file whose header says no length (written into a pipe): all its audio is rendered.
+    bool lengthUnknown = false;
 
 private:
     InputAudio() = default;

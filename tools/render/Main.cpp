@@ -8,12 +8,15 @@
 #include "RenderOptions.h"
 #include "RenderPlot.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -21,33 +24,84 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double progressFromSeconds = 5.0;
 constexpr int progressWidth = 40;
 
-// Audio formats an output's name may promise that the renderer does not write: refused rather than written as WAV.
-const char* const otherAudioFormats[] { "aif", "aiff", "aifc", "mp3", "ogg", "oga", "opus", "m4a", "aac", "wma", "caf", "w64", "au" };
+using tavone::tools::ToolOutputs;
 
-void checkWritable (const juce::File& file, bool force)
+// What a written file's name says it is, by its extension (any case). A name without one, or with one that names
+// no format, is the option's own kind of file.
+enum class NamedFormat
 {
-    if (file == juce::File())
-        return;
-    const auto target = tavone::tools::writtenThrough (file);
-    if (target.isDirectory())
-        throw RenderError ("cannot write " + file.getFullPathName() + ": it is a directory");
-    if (! target.getParentDirectory().isDirectory() || ! target.getParentDirectory().hasWriteAccess())
-        throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist or is read-only");
-    if (! force && target.existsAsFile() && ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
-        throw RenderError ("cannot write " + file.getFullPathName() + ": it is write-protected (--force replaces it)");
+    none,
+    wav,
+    flac,
+    png,
+    csv,
+    state,
+    vstPreset,
+    other
+};
+
+NamedFormat formatNamedBy (const juce::File& file)
+{
+    static const std::pair<NamedFormat, std::vector<const char*>> formats[] {
+        { NamedFormat::wav, { "wav", "wave", "bwf" } },
+        { NamedFormat::flac, { "flac" } },
+        { NamedFormat::png, { "png" } },
+        { NamedFormat::csv, { "csv", "txt" } },
+        { NamedFormat::state, { "state" } },
+        { NamedFormat::vstPreset, { "vstpreset" } },
+        // Formats of sound, pictures, documents and presets that the renderer never writes.
+        { NamedFormat::other,
+          { "aif", "aiff", "aifc", "mp3", "mp2", "ogg", "oga", "opus", "m4a", "m4b", "mp4", "aac", "wma", "caf", "w64", "rf64",
+            "au", "snd", "wv", "ape", "mka", "mkv", "webm", "ac3", "tta", "dsf", "dff", "amr", "spx", "mpc", "voc", "alac", "jpg",
+            "jpeg", "gif", "bmp", "tif", "tiff", "webp", "svg", "pdf", "eps", "ico", "json", "xml", "html", "htm", "ttl", "md",
+            "zip", "gz", "xz", "tar", "fxp", "fxb", "aupreset", "nmsv" } },
+    };
+    const auto extension = file.getFileExtension().substring (1).toLowerCase();
+    for (const auto& [format, extensions] : formats)
+        for (const char* candidate : extensions)
+            if (extension == candidate)
+                return format;
+    return NamedFormat::none;
 }
 
-// The audio files are WAV, or FLAC when the name says so; a name that promises another format is refused.
-void checkAudioName (const juce::File& file, bool floatSamples)
+// Each written file's name may only promise what its option writes: audio as WAV or FLAC, pictures as PNG,
+// measurements as CSV text, a state as the plug-in's own block or a VST3 preset.
+void checkOutputNames (const RenderOptions& options)
 {
-    if (file == juce::File())
-        return;
-    const auto extension = file.getFileExtension().substring (1).toLowerCase();
-    for (const char* other : otherAudioFormats)
-        if (extension == other)
-            throw RenderError ("cannot write " + file.getFullPathName() + ": the renderer writes WAV and FLAC files; name it .wav or .flac");
-    if (floatSamples && AudioFileWriter::isFlacName (file))
-        throw RenderError ("cannot write " + file.getFullPathName() + ": a FLAC file holds no float samples; leave out --float or name it .wav");
+    struct Kind
+    {
+        const char* option;
+        std::vector<NamedFormat> allowed;
+        juce::String refusal;
+    };
+    const std::vector<NamedFormat> audio { NamedFormat::wav, NamedFormat::flac }, picture { NamedFormat::png };
+    const juce::String audioRefusal = "the renderer writes WAV and FLAC files; name it .wav or .flac";
+    const auto pictureRefusal = [] (const char* option) { return juce::String (option) + " draws a PNG picture; name it .png"; };
+    const auto tableRefusal = [] (const char* option) { return juce::String (option) + " writes CSV text; name it .csv"; };
+    const Kind kinds[] {
+        { "--output", audio, audioRefusal },
+        { "--save-input", audio, audioRefusal },
+        { "--plot", picture, pictureRefusal ("--plot") },
+        { "--response", picture, pictureRefusal ("--response") },
+        { "--transfer", picture, pictureRefusal ("--transfer") },
+        { "--response-csv", { NamedFormat::csv }, tableRefusal ("--response-csv") },
+        { "--transfer-csv", { NamedFormat::csv }, tableRefusal ("--transfer-csv") },
+        { "--save-state", { NamedFormat::state, NamedFormat::vstPreset },
+          "--save-state writes the plug-in's state; name it .state, or .vstpreset for a VST3 preset file" },
+    };
+
+    for (const auto& written : options.filesWritten())
+    {
+        const auto format = formatNamedBy (written.file);
+        for (const auto& kind : kinds)
+            if (juce::String (kind.option) == written.option && format != NamedFormat::none
+                && std::find (kind.allowed.begin(), kind.allowed.end(), format) == kind.allowed.end())
+                ToolOutputs::fail (written.file, kind.refusal);
+    }
+
+    for (const auto& audioFile : { options.output, options.saveInput })
+        if (options.floatOutput && formatNamedBy (audioFile) == NamedFormat::flac)
+            ToolOutputs::fail (audioFile, "a FLAC file holds no float samples; leave out --float or name it .wav");
 }
 
 // Where a path leads: its folder as the system resolves it (links and ".." followed), and its name; for a file
@@ -91,7 +145,7 @@ void checkWrittenFilesApart (const RenderOptions& options)
     }
 }
 
-// A bar on the terminal, redrawn only when it grows.
+// A bar on the terminal, redrawn when the whole percentage grows; it reaches 100 % with the last block only.
 std::function<void (double)> progressBar (bool shown)
 {
     if (! shown)
@@ -99,13 +153,13 @@ std::function<void (double)> progressBar (bool shown)
 
     return [last = -1] (double fraction) mutable
     {
-        const int filled = juce::roundToInt (fraction * progressWidth);
-        if (filled == last)
+        const int percent = static_cast<int> (std::floor (juce::jlimit (0.0, 1.0, fraction) * 100.0));
+        if (percent == last)
             return;
-        last = filled;
-        std::cerr << "\rrendering [" << std::string (static_cast<size_t> (filled), '#')
-                  << std::string (static_cast<size_t> (progressWidth - filled), '-') << "] "
-                  << juce::roundToInt (fraction * 100.0) << "%" << (filled == progressWidth ? "\n" : "") << std::flush;
+        last = percent;
+        const auto filled = static_cast<size_t> (percent * progressWidth / 100);
+        std::cerr << "\rrendering [" << std::string (filled, '#') << std::string (static_cast<size_t> (progressWidth) - filled, '-') << "] "
+                  << percent << "%" << (percent == 100 ? "\n" : "") << std::flush;
     };
 }
 
@@ -115,7 +169,7 @@ juce::String describeLevels (const char* what, const Levels& levels)
 }
 
 // An integer file clips what lies beyond full scale; the user hears of it, with a way out.
-void warnOfClipping (const char* what, const SignalStats& stats, const char* remedy)
+void warnOfClipping (const char* what, const SignalStats& stats, const juce::String& remedy)
 {
     if (stats.beyondFullScale > 0)
         std::cerr << "tavone-render: warning: " << stats.beyondFullScale << " samples of the " << what << " lie beyond full scale (peak "
@@ -140,7 +194,7 @@ juce::String describeSetting (const RenderOptions& options)
     return settings.joinIntoString ("  ");
 }
 
-// What the measurements found, held until the whole run's work is done.
+// What the measurements found.
 struct Measured
 {
     std::vector<MeasuredCurve> responses, transfers;
@@ -185,33 +239,31 @@ Measured measureSetting (TavoneBassAudioProcessor& setting, const RenderOptions&
     return measured;
 }
 
-void writeMeasurements (const Measured& measured, const RenderOptions& options)
+void writePng (ToolOutputs& outputs, const juce::File& file, const juce::Image& image, const char* what)
+{
+    juce::PNGImageFormat png;
+    outputs.write (file, [&png, &image] (juce::OutputStream& out) { return png.writeImageToStream (image, out); }, juce::String (what));
+}
+
+void writeCsv (ToolOutputs& outputs, const juce::File& file, const juce::String& text, const char* what)
+{
+    outputs.write (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); }, juce::String (what));
+}
+
+void writeMeasurements (ToolOutputs& outputs, const Measured& measured, const RenderOptions& options)
 {
     const auto rate = options.measurementRate;
     if (options.response != juce::File())
-    {
-        writeResponsePlot (options.response, measured.responses, measured.defaults, measured.title, rate);
-        std::cout << "wrote response " << options.response.getFullPathName() << "\n";
-    }
+        writePng (outputs, options.response, drawResponsePlot (measured.responses, measured.defaults, measured.title, rate), "response");
     if (options.responseCsv != juce::File())
-    {
-        writeCurvesCsv (options.responseCsv, measured.responses, "frequency_hz", "gain_db");
-        std::cout << "wrote response " << options.responseCsv.getFullPathName() << "\n";
-    }
+        writeCsv (outputs, options.responseCsv, curvesCsv (measured.responses, "frequency_hz", "gain_db"), "response");
     if (options.transfer != juce::File())
-    {
-        writeTransferPlot (options.transfer, measured.transfers, measured.title, rate);
-        std::cout << "wrote transfer " << options.transfer.getFullPathName() << "\n";
-    }
+        writePng (outputs, options.transfer, drawTransferPlot (measured.transfers, measured.title, rate), "transfer");
     if (options.transferCsv != juce::File())
-    {
-        writeCurvesCsv (options.transferCsv, measured.transfers, "input_dbfs", "output_dbfs", "output_peak_dbfs");
-        std::cout << "wrote transfer " << options.transferCsv.getFullPathName() << "\n";
-    }
+        writeCsv (outputs, options.transferCsv, curvesCsv (measured.transfers, "input_dbfs", "output_dbfs", "output_peak_dbfs"), "transfer");
 }
 
-// A render of the input, its files written into temporary files as the audio passes and held there until the
-// whole run's work is done.
+// A render of the input: its audio files are written into their temporary files as the audio passes.
 struct Rendered
 {
     juce::String name;
@@ -221,7 +273,8 @@ struct Rendered
     juce::String summary;
 };
 
-std::unique_ptr<Rendered> renderInput (TavoneBassAudioProcessor& processor, InputAudio& input, const RenderOptions& options)
+std::unique_ptr<Rendered> renderInput (ToolOutputs& outputs, TavoneBassAudioProcessor& processor, InputAudio& input,
+                                       const RenderOptions& options)
 {
     auto rendered = std::make_unique<Rendered>();
     auto& r = *rendered;
@@ -233,11 +286,18 @@ std::unique_ptr<Rendered> renderInput (TavoneBassAudioProcessor& processor, Inpu
     if (input.unfinishedHeader)
         std::cerr << "tavone-render: warning: " << r.name << "'s header was never finished (its recording was not closed); rendering the "
                   << describeTime (input.length, input.sampleRate) << " it holds\n";
+    if (input.lengthUnknown)
+        std::cerr << "tavone-render: warning: " << r.name << "'s header gives no length (as a WAV written into a pipe does); rendering the "
+                  << describeTime (input.length, input.sampleRate) << " it holds\n";
 
-    if (options.output != juce::File())
-        r.outputFile = std::make_unique<AudioFileWriter> (options.output, input.sampleRate, input.numChannels, options.floatOutput);
-    if (options.saveInput != juce::File())
-        r.inputFile = std::make_unique<AudioFileWriter> (options.saveInput, input.sampleRate, input.numChannels, options.floatOutput);
+    const auto audioFile = [&] (const juce::File& file, const char* what)
+    {
+        return file == juce::File() ? nullptr
+                                    : std::make_unique<AudioFileWriter> (outputs.begin (file, juce::String (what)), input.sampleRate,
+                                                                         input.numChannels, options.floatOutput);
+    };
+    r.outputFile = audioFile (options.output, "output");
+    r.inputFile = audioFile (options.saveInput, "input");
     if (options.plot != juce::File())
     {
         r.inputTrace = std::make_unique<PlotTrace> (input.numChannels, input.length, input.sampleRate);
@@ -276,38 +336,41 @@ std::unique_ptr<Rendered> renderInput (TavoneBassAudioProcessor& processor, Inpu
     return rendered;
 }
 
-void writeRendered (Rendered& r, const RenderOptions& options)
+// Completes the render's files: the audio files' headers, and the plot.
+void finishRendered (ToolOutputs& outputs, Rendered& r, const RenderOptions& options)
 {
-    // The plot first: a picture that cannot be written leaves the audio files unreplaced.
+    // What to do about clipping depends on what the file can hold: a WAV file can hold float samples.
+    const auto clippingRemedy = [&options] (const juce::File& file, bool output)
+    {
+        const bool flac = AudioFileWriter::isFlacName (file);
+        return juce::String (output ? (flac ? "lower OUT_GAIN, or write a WAV file with --float" : "use --float, or a lower OUT_GAIN")
+                                    : (flac ? "write a WAV file with --float" : "use --float"));
+    };
+    if (r.outputFile != nullptr)
+    {
+        r.outputFile->close();
+        if (! options.floatOutput)
+            warnOfClipping ("output", r.outputStats, clippingRemedy (options.output, true));
+    }
+    if (r.inputFile != nullptr)
+    {
+        r.inputFile->close();
+        if (! options.floatOutput)
+            warnOfClipping ("input", r.inputStats, clippingRemedy (options.saveInput, false));
+    }
     if (options.plot != juce::File())
     {
         r.inputTrace->finish();
         r.outputTrace->finish();
         const auto setting = describeSetting (options);
-        writeRenderPlot (options.plot, *r.inputTrace, *r.outputTrace,
-                         "WYV Tavone Bass: " + r.name + (setting.isEmpty() ? juce::String() : "   " + setting));
+        writePng (outputs, options.plot,
+                  drawRenderPlot (*r.inputTrace, *r.outputTrace, "WYV Tavone Bass: " + r.name + (setting.isEmpty() ? juce::String() : "   " + setting)),
+                  "plot");
     }
-    if (r.outputFile != nullptr)
-    {
-        r.outputFile->commit();
-        if (! options.floatOutput)
-            warnOfClipping ("output", r.outputStats, "use --float, or a lower OUT_GAIN");
-    }
-    if (r.inputFile != nullptr)
-    {
-        r.inputFile->commit();
-        if (! options.floatOutput)
-            warnOfClipping ("input", r.inputStats, "use --float");
-    }
-
     std::cout << r.summary << "\n";
-    for (const auto& [what, file] : { std::pair { "output", options.output }, std::pair { "input", options.saveInput },
-                                      std::pair { "plot", options.plot } })
-        if (file != juce::File())
-            std::cout << "wrote " << what << " " << file.getFullPathName() << "\n";
 }
 
-int run (const juce::StringArray& arguments)
+int run (const juce::StringArray& arguments, ToolOutputs& outputs)
 {
     const auto options = parseRenderOptions (arguments);
     if (options.showHelp)
@@ -338,10 +401,9 @@ int run (const juce::StringArray& arguments)
                                                      : InputAudio::inMemory (synthesiseDemoBassLine (demoSampleRate), demoSampleRate);
 
     for (const auto& written : options.filesWritten())
-        checkWritable (written.file, options.force);
-    checkAudioName (options.output, options.floatOutput);
-    checkAudioName (options.saveInput, options.floatOutput);
+        ToolOutputs::checkWritable (written.file, options.force);
     checkWrittenFilesApart (options);
+    checkOutputNames (options);
     // Every swept value is checked before the first measurement takes its time.
     if (options.sweepId.isNotEmpty())
     {
@@ -350,20 +412,17 @@ int run (const juce::StringArray& arguments)
             applySetting (probe, options.sweepId, value);
     }
 
-    // The work first, with nothing written: an error or an interruption until here replaces no file.
-    const auto measured = options.measures() ? std::make_unique<Measured> (measureSetting (processor, options)) : nullptr;
-    const auto rendered = options.renders() ? renderInput (processor, *input, options) : nullptr;
-
-    tavone::tools::interruption::holdOff();
+    // Every file goes into its temporary file first; they are put in place together once all are whole, so an
+    // error or an interruption until then replaces no file.
     if (options.saveState != juce::File())
     {
-        saveStateFile (processor, options.saveState);
-        std::cout << "wrote state " << options.saveState.getFullPathName() << "\n";
+        const auto state = stateFileContents (processor, options.saveState);
+        outputs.write (options.saveState, [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); }, "state");
     }
-    if (measured != nullptr)
-        writeMeasurements (*measured, options);
-    if (rendered != nullptr)
-        writeRendered (*rendered, options);
+    if (options.measures())
+        writeMeasurements (outputs, measureSetting (processor, options), options);
+    if (options.renders())
+        finishRendered (outputs, *renderInput (outputs, processor, *input, options), options);
     return 0;
 }
 } // namespace

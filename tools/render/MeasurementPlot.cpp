@@ -80,8 +80,8 @@ juce::Image page (int height)
 }
 } // namespace
 
-void writeResponsePlot (const juce::File& file, const std::vector<MeasuredCurve>& curves, const MeasuredCurve& reference,
-                        const juce::String& title, double sampleRate)
+juce::Image drawResponsePlot (const std::vector<MeasuredCurve>& curves, const MeasuredCurve& reference, const juce::String& title,
+                              double sampleRate)
 {
     auto image = page (responseHeight);
     {
@@ -118,10 +118,10 @@ void writeResponsePlot (const juce::File& file, const std::vector<MeasuredCurve>
             strokeCurve (g, pointsOf (curves[i]), plot::curveColour (i), curveThickness);
         g.restoreState();
     }
-    plot::writePng (file, image);
+    return image;
 }
 
-void writeTransferPlot (const juce::File& file, const std::vector<MeasuredCurve>& curves, const juce::String& title, double sampleRate)
+juce::Image drawTransferPlot (const std::vector<MeasuredCurve>& curves, const juce::String& title, double sampleRate)
 {
     auto image = page (transferHeight);
     {
@@ -199,11 +199,11 @@ void writeTransferPlot (const juce::File& file, const std::vector<MeasuredCurve>
         }
         g.restoreState();
     }
-    plot::writePng (file, image);
+    return image;
 }
 
-void writeCurvesCsv (const juce::File& file, const std::vector<MeasuredCurve>& curves, const juce::String& xName,
-                     const juce::String& yName, const juce::String& peaksName)
+juce::String curvesCsv (const std::vector<MeasuredCurve>& curves, const juce::String& xName, const juce::String& yName,
+                        const juce::String& peaksName)
 {
     juce::String text = xName;
     for (const auto& curve : curves)
@@ -225,5 +225,5 @@ void writeCurvesCsv (const juce::File& file, const std::vector<MeasuredCurve>& c
         }
         text << "\n";
     }
-    writeFileAtomically (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, "\n"); });
+    return text;
 }

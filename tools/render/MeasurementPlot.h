@@ -2,7 +2,7 @@
 
 #include "Measurements.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 // Pictures and text of the measurements: several settings as curves of distinct colours with a legend.
 struct MeasuredCurve
@@ -13,15 +13,14 @@ struct MeasuredCurve
 };
 
 // Magnitude responses on a logarithmic frequency axis, with the defaults' response as a thin grey reference.
-void writeResponsePlot (const juce::File& file, const std::vector<MeasuredCurve>& curves, const MeasuredCurve& reference,
-                        const juce::String& title, double sampleRate);
+juce::Image drawResponsePlot (const std::vector<MeasuredCurve>& curves, const MeasuredCurve& reference, const juce::String& title,
+                              double sampleRate);
 
 // Output level against input level with the unity line, and beside it one period of each curve's waveform.
-void writeTransferPlot (const juce::File& file, const std::vector<MeasuredCurve>& curves, const juce::String& title,
-                        double sampleRate);
+juce::Image drawTransferPlot (const std::vector<MeasuredCurve>& curves, const juce::String& title, double sampleRate);
 
 // The curves as comma-separated text: a header, then one row per point. The header names the x column, then
 // for each curve its y column and, with `peaksName`, its peak column, each followed by the curve's name when there
 // are several curves.
-void writeCurvesCsv (const juce::File& file, const std::vector<MeasuredCurve>& curves, const juce::String& xName,
-                     const juce::String& yName, const juce::String& peaksName = {});
+juce::String curvesCsv (const std::vector<MeasuredCurve>& curves, const juce::String& xName, const juce::String& yName,
+                        const juce::String& peaksName = {});

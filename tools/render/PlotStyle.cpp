@@ -1,7 +1,5 @@
 #include "PlotStyle.h"
 
-#include "ProcessorSettings.h"
-
 #include <cmath>
 
 namespace plot
@@ -89,11 +87,5 @@ void drawFrequencyTicks (juce::Graphics& g, const Panel& panel)
 {
     for (double hz : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
         drawTick (g, panel, true, frequencyX (panel, hz), hz >= 1000.0 ? juce::String (hz / 1000.0, 0) + "k" : juce::String (juce::roundToInt (hz)));
-}
-
-void writePng (const juce::File& file, const juce::Image& image)
-{
-    juce::PNGImageFormat png;
-    writeFileAtomically (file, [&png, &image] (juce::OutputStream& out) { return png.writeImageToStream (image, out); });
 }
 } // namespace plot

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <vector>
 
 // The look every picture of the renderer shares: a light page, white panels with a dark frame, a bold title
@@ -37,10 +38,19 @@ void drawTick (juce::Graphics& g, const Panel& panel, bool vertical, float posit
 void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<LegendEntry>& entries);
 void drawTitle (juce::Graphics& g, const juce::String& title, juce::Rectangle<int> area);
 
+// The step between labelled times on an axis `seconds` long: the smallest of the usual steps that labels it at
+// most twelve times, so that the labels never run into each other, from a second's fraction to hours.
+inline double timeStep (double seconds)
+{
+    constexpr int mostLabels = 12;
+    constexpr double steps[] { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0 };
+    for (const double step : steps)
+        if (seconds / step <= mostLabels)
+            return step;
+    return std::ceil (seconds / mostLabels / steps[std::size (steps) - 1]) * steps[std::size (steps) - 1];
+}
+
 // The x position of a frequency on a logarithmic axis from 20 Hz to 20 kHz across the panel, and its ticks.
 float frequencyX (const Panel& panel, double hz);
 void drawFrequencyTicks (juce::Graphics& g, const Panel& panel);
-
-// Writes the picture as PNG through a temporary file.
-void writePng (const juce::File& file, const juce::Image& image);
 } // namespace plot

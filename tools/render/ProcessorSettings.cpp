@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -65,11 +66,9 @@ void applySetting (TavoneBassAudioProcessor& processor, const juce::String& id, 
     auto& parameter = parameterWithId (processor, id);
     const auto& range = parameter.getNormalisableRange();
 
-    const auto text = valueText.trim().toStdString();
-    char* end = nullptr;
-    const double value = text.empty() ? 0.0 : std::strtod (text.c_str(), &end);
-
-    if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
+    // The numbers a saved state holds, in the same syntax: "0x5" or "3,5" is no number here either.
+    const double value = valueText.getDoubleValue();
+    if (tavone::stateblock::isUnreadableValue (valueText) || ! std::isfinite (value))
         throw RenderError (id + " needs a number, not '" + valueText + "'");
 
     const bool wholeSteps = range.interval >= 1.0f;
@@ -135,19 +134,37 @@ void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock
                            + " (give one saved by the plug-in or by --save-state, or a .vstpreset file)");
 
     for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
-        if (parameter->hasAttribute ("value")
-            && tavone::stateblock::isUnreadableValue (parameter->getStringAttribute ("value")))
-            throw RenderError (name + " holds no number for " + parameter->getStringAttribute ("id") + " ('"
-                               + parameter->getStringAttribute ("value") + "')");
+    {
+        const auto id = parameter->getStringAttribute ("id");
+        const auto valueText = parameter->getStringAttribute ("value");
+        if (parameter->hasAttribute ("value") && tavone::stateblock::isUnreadableValue (valueText))
+            throw RenderError (name + " holds no number for " + id + " ('" + valueText + "')");
+
+        // The plug-in restores such a state as a host would have it: what it does not know it ignores, and what
+        // lies beyond a control's range it takes as the range's end. The user hears of both.
+        const auto* known = processor.parameters.getParameter (id);
+        if (known == nullptr)
+            std::cerr << "tavone-render: warning: " << name << " sets " << id << ", which is no parameter of " << processor.getName()
+                      << "; it is ignored\n";
+        else if (const auto& range = known->getNormalisableRange(); parameter->hasAttribute ("value")
+                 && (valueText.getDoubleValue() < range.start || valueText.getDoubleValue() > range.end))
+            std::cerr << "tavone-render: warning: " << name << " holds " << valueText << " for " << id << ", beyond its range "
+                      << formatValue (range.start, range.interval) << " to " << formatValue (range.end, range.interval) << "; "
+                      << formatValue (range.snapToLegalValue (static_cast<float> (valueText.getDoubleValue())), range.interval)
+                      << " is used\n";
+    }
 
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file)
+juce::MemoryBlock stateFileContents (TavoneBassAudioProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    writeFileAtomically (file, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
+    if (! file.hasFileExtension ("vstpreset"))
+        return block;
+    return tavone::presets::makeVstPreset (tavone::presets::processorClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode), block,
+                                           file.getFileNameWithoutExtension(), JucePlugin_Name, JucePlugin_Vst3Category);
 }
 
 void startProcessor (TavoneBassAudioProcessor& processor, int channels, double sampleRate, int blockSize)

@@ -2,9 +2,6 @@
 
 #include "PluginProcessor.h"
 
-#include "../common/CommandLineTool.h"
-
-using tavone::tools::writeFileAtomically;
 
 // The processor's parameters as the command line sees them: listed, set by ID in their own units, and saved
 // or restored as the plug-in's own state blocks. Every problem is a RenderError.
@@ -18,7 +15,9 @@ juce::String describeLatency();
 void loadStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
 // The same for a state file's bytes; `name` names the file in messages.
 void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock& block, const juce::String& name);
-void saveStateFile (TavoneBassAudioProcessor& processor, const juce::File& file);
+// What --save-state writes into `file`: the state block, or a VST3 preset file holding it when the name ends in
+// ".vstpreset" (its preset named after the file).
+juce::MemoryBlock stateFileContents (TavoneBassAudioProcessor& processor, const juce::File& file);
 
 // Lays the processor out for `channels` (1 or 2) and prepares it at `sampleRate` for blocks of `blockSize`, as a
 // host that has played before starts it: a block of silence with the values set, then a new preparation. The

@@ -11,6 +11,9 @@ constexpr int mostSweepValues = 8;
 
 juce::File fileArgument (const juce::String& text)
 {
+    // The system would take the name without its last '/': a name that ends in one means a folder.
+    if (text.endsWithChar ('/'))
+        throw RenderError ("'" + text + "' ends in '/', which names a folder, not a file");
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
@@ -54,10 +57,31 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     RenderOptions options;
     bool haveInput = false;
     bool rateGiven = false;
+    bool optionsEnded = false;   // after "--", every argument is the input's name, even one that starts with "-"
+    const auto takeInput = [&] (const juce::String& name)
+    {
+        if (haveInput)
+            throw RenderError ("only one input file can be rendered at a time");
+        if (name.isEmpty())
+            throw RenderError ("the input file's name is empty");
+        options.input = fileArgument (name);
+        haveInput = true;
+    };
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         auto argument = arguments[i];
+        if (argument == "--" && ! optionsEnded)
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded)
+        {
+            takeInput (argument);
+            continue;
+        }
+
         // "--name=text" gives exactly the text after "=", even none; otherwise the next argument is the value.
         const bool attached = argument.startsWith ("--") && argument.containsChar ('=');
         const auto attachedValue = argument.fromFirstOccurrenceOf ("=", false, false);
@@ -110,8 +134,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.sweepId = sweep.upToFirstOccurrenceOf ("=", false, false).trim();
             options.sweepValues = juce::StringArray::fromTokens (sweep.fromFirstOccurrenceOf ("=", false, false), ",", "");
             options.sweepValues.trim();
-            if (! sweep.containsChar ('=') || options.sweepId.isEmpty() || options.sweepValues.contains ({})
-                || options.sweepValues.size() > mostSweepValues)
+            if (! sweep.containsChar ('=') || options.sweepId.isEmpty() || options.sweepValues.isEmpty()
+                || options.sweepValues.contains ({}) || options.sweepValues.size() > mostSweepValues)
                 throw RenderError ("--sweep needs ID=VALUE,VALUE,... with 1 to " + juce::String (mostSweepValues) + " values, not '" + sweep + "'");
         }
         else if (argument == "--set")
@@ -124,15 +148,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         }
         else if (argument.startsWith ("-") && argument.length() > 1)
             throw RenderError ("unknown option '" + argument + "' (see --help)");
-        else if (haveInput)
-            throw RenderError ("only one input file can be rendered at a time");
-        else if (argument.isEmpty())
-            throw RenderError ("the input file's name is empty");
         else
-        {
-            options.input = fileArgument (argument);
-            haveInput = true;
-        }
+            takeInput (argument);
     }
 
     if (options.measures() && haveInput)
@@ -160,7 +177,8 @@ juce::String renderUsage()
            "      --set ID=VALUE     set a parameter in its own units (knob positions); repeat as needed\n"
            "      --preset NAME      start from a factory preset (before any --set; see --list-presets)\n"
            "      --state FILE       start from a state saved by the plug-in or by --save-state\n"
-           "      --save-state FILE  write the state after --state, --preset and --set\n"
+           "      --save-state FILE  write the state after --state, --preset and --set (a VST3 preset if FILE\n"
+           "                         ends in .vstpreset)\n"
            "      --save-input FILE  also write the input as rendered (useful with the demo)\n"
            "      --plot FILE.png    draw input and output: waveform envelopes and average spectra\n"
            "      --block-size N     process in blocks of N samples (default 512; results do not depend on it)\n"
@@ -179,5 +197,9 @@ juce::String renderUsage()
            "      --list             list the parameters with their ranges, steps and defaults\n"
            "      --list-presets     list the factory presets with what each is for\n"
            "      --latency          list the latency the plug-in reports to a host at common sample rates\n"
-           "  -h, --help             show this help\n";
+           "  -h, --help             show this help\n"
+           "      --                 end the options: the next argument is INPUT, even if it starts with -\n"
+           "\n"
+           "Outputs are written into temporary files and renamed into place together once all are whole: a run\n"
+           "that fails or is interrupted changes no file.\n";
 }

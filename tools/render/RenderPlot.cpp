@@ -113,7 +113,7 @@ void drawWaveforms (juce::Graphics& g, const Panel& panel, const PlotTrace& inpu
     for (float value : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
         drawTick (g, panel, false, yFor (value), juce::String (value, 1));
 
-    const double step = seconds > 40.0 ? 10.0 : seconds > 8.0 ? 1.0 : seconds > 2.0 ? 0.5 : 0.1;
+    const double step = plot::timeStep (seconds);
     for (double t = 0.0; t <= seconds + 1.0e-9; t += step)
         drawTick (g, panel, true, area.getX() + static_cast<float> (t / seconds) * area.getWidth(),
                   juce::String (t, step < 1.0 ? 1 : 0));
@@ -166,7 +166,7 @@ void drawSpectra (juce::Graphics& g, const Panel& panel, const PlotTrace& input,
 
 } // namespace
 
-void writeRenderPlot (const juce::File& file, const PlotTrace& input, const PlotTrace& output, const juce::String& title)
+juce::Image drawRenderPlot (const PlotTrace& input, const PlotTrace& output, const juce::String& title)
 {
     juce::Image image (juce::Image::RGB, width, height, true);
     {
@@ -179,5 +179,5 @@ void writeRenderPlot (const juce::File& file, const PlotTrace& input, const Plot
         drawWaveforms (g, { { waveformLeft, waveformTop, waveformWidth, waveformHeight }, "Waveform envelope", "time (s)", "amplitude" }, input, output);
         drawSpectra (g, { { 100.0f, 510.0f, width - 140.0f, 320.0f }, "Average spectrum", "frequency (Hz)", "level (dBFS)" }, input, output);
     }
-    plot::writePng (file, image);
+    return image;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
@@ -38,6 +39,5 @@ private:
     std::vector<float> scratch;
 };
 
-// Draws input and output into a PNG: waveform envelopes over time above, average spectra below, both with
-// labelled axes. Written through a temporary file.
-void writeRenderPlot (const juce::File& file, const PlotTrace& input, const PlotTrace& output, const juce::String& title);
+// Draws input and output: waveform envelopes over time above, average spectra below, both with labelled axes.
+juce::Image drawRenderPlot (const PlotTrace& input, const PlotTrace& output, const juce::String& title);

@@ -68,11 +68,10 @@ const View views[] {
     { "back", [] (auto&, auto& canvas) { canvas.showingBack = true; canvas.setFrontControlsVisible (false); } },
 };
 
-void writePng (const juce::Image& image, const juce::File& file)
+void writePng (tavone::tools::ToolOutputs& outputs, const juce::Image& image, const juce::File& file)
 {
     juce::PNGImageFormat png;
-    tavone::tools::writeFileAtomically (file, [&] (juce::OutputStream& out) { return png.writeImageToStream (image, out); });
-    std::cout << "wrote " << file.getFullPathName() << "\n";
+    outputs.write (file, [&] (juce::OutputStream& out) { return png.writeImageToStream (image, out); }, "");
 }
 
 // The editor at width x height, painted at the given multiple of that size.
@@ -115,7 +114,7 @@ juce::Image renderIcon (int size)
     return icon;
 }
 
-int run (const juce::StringArray& arguments)
+int run (const juce::StringArray& arguments, tavone::tools::ToolOutputs& outputs)
 {
     if (arguments.size() == 3 && arguments[0] == "--icon")
     {
@@ -123,7 +122,7 @@ int run (const juce::StringArray& arguments)
         if (! arguments[1].containsOnly ("0123456789") || size < smallestIcon || size > largestIcon)
             throw ToolError ("icon size must be a whole number of pixels from " + juce::String (smallestIcon) + " to "
                              + juce::String (largestIcon) + ", not '" + arguments[1] + "'");
-        writePng (renderIcon (size), juce::File::getCurrentWorkingDirectory().getChildFile (arguments[2]));
+        writePng (outputs, renderIcon (size), juce::File::getCurrentWorkingDirectory().getChildFile (arguments[2]));
         return 0;
     }
     if (arguments.size() != 1)
@@ -135,7 +134,7 @@ int run (const juce::StringArray& arguments)
     for (const auto& [width, height] : { std::pair { TavoneBassAudioProcessorEditor::defaultWidth, TavoneBassAudioProcessorEditor::defaultHeight },
                                          std::pair { TavoneBassAudioProcessorEditor::maximumWidth, TavoneBassAudioProcessorEditor::maximumHeight } })
         for (const auto& view : views)
-            writePng (snapshot (view, width, height),
+            writePng (outputs, snapshot (view, width, height),
                       folder.getChildFile ("editor-" + juce::String (view.name) + "-" + juce::String (width) + "x" + juce::String (height) + ".png"));
     return 0;
 }
