@@ -1,5 +1,6 @@
 #include "PresetLibrary.h"
 
+#include "../Parameters.h"
 #include "../StateBlock.h"
 #include "../files/OutputFiles.h"
 #include "../../tools/presets/FactoryPresets.h"
@@ -29,6 +30,29 @@ juce::File dataHome()
 {
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     return juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : juce::File ("~/.local/share");
+}
+
+// The parameter of the footswitch, if the processor has one.
+juce::AudioProcessorParameter* footswitchOf (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == ParamIDs::bypass)
+            return parameter;
+    return nullptr;
+}
+
+// A saved state with the footswitch on (the pedal playing): the same block when it holds no footswitch.
+juce::MemoryBlock withFootswitchOn (const juce::MemoryBlock& state)
+{
+    auto xml = stateblock::xmlOf (state.getData(), static_cast<int> (state.getSize()));
+    if (xml == nullptr)
+        return state;
+    for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        if (parameter->getStringAttribute ("id") == ParamIDs::bypass)
+            parameter->setAttribute ("value", ParamRanges::restingValue);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
 }
 
 int factoryOrder (const juce::String& name)
@@ -79,7 +103,7 @@ std::vector<Preset> PresetLibrary::presets() const
     for (const auto& file : presetFilesIn (playerFolder))
     {
         juce::MemoryBlock data;
-        if (file.loadFileAsData (data) && isSavedState (data))
+        if (problemAsFileName (file.getFileNameWithoutExtension()).isEmpty() && file.loadFileAsData (data) && isSavedState (data))
             own.push_back ({ file.getFileNameWithoutExtension(), {}, file, false });
     }
 
@@ -95,7 +119,29 @@ juce::MemoryBlock PresetLibrary::stateOf (const Preset& preset)
     return data;
 }
 
+bool PresetLibrary::load (juce::AudioProcessor& processor, const Preset& preset)
+{
+    const auto state = stateOf (preset);
+    if (state.isEmpty())
+        return false;
+    auto* footswitch = footswitchOf (processor);
+    const auto on = footswitch != nullptr ? footswitch->getValue() : 0.0f;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    if (footswitch != nullptr && footswitch->getValue() != on)
+        footswitch->setValueNotifyingHost (on);
+    return true;
+}
+
 juce::String PresetLibrary::problemWithName (const juce::String& name) const
+{
+    if (const auto problem = problemAsFileName (name); problem.isNotEmpty())
+        return problem;
+    if (presets::findFactoryPreset (name.toStdString()) != nullptr)
+        return "\"" + name + "\" is a factory preset: choose another name.";
+    return {};
+}
+
+juce::String PresetLibrary::problemAsFileName (const juce::String& name)
 {
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
@@ -110,8 +156,6 @@ juce::String PresetLibrary::problemWithName (const juce::String& name) const
         return "\"" + name + "\" cannot be a file's name: leave out slashes, control characters and a leading dot.";
     if (name.getNumBytesAsUTF8() > longestName)
         return "A preset's name can be at most " + juce::String (longestName) + " bytes long.";
-    if (presets::findFactoryPreset (name.toStdString()) != nullptr)
-        return "\"" + name + "\" is a factory preset: choose another name.";
     return {};
 }
 
@@ -127,11 +171,34 @@ juce::String PresetLibrary::save (const juce::String& name, const juce::MemoryBl
         return "Cannot make the folder " + playerFolder.getFullPathName() + ".";
 
     const auto file = playerFileFor (name);
+    const auto preset = withFootswitchOn (state);
     if (const auto why = files::whyNotWritable (file); why.isNotEmpty())
         return "Cannot write " + file.getFullPathName() + ": " + why + ".";
-    if (const auto written = files::replaceWhole (file, [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); });
+    if (const auto written = files::replaceWhole (file, [&preset] (juce::OutputStream& out) { return out.write (preset.getData(), preset.getSize()); });
         written.failed())
         return "Cannot write " + file.getFullPathName() + ": " + written.getErrorMessage() + ".";
+    return {};
+}
+
+juce::String PresetLibrary::rename (const Preset& preset, const juce::String& newName) const
+{
+    jassert (! preset.factory);
+    if (const auto problem = problemWithName (newName); problem.isNotEmpty())
+        return problem;
+    const auto target = playerFileFor (newName);
+    // A name that differs only in case is the same preset renamed, not another one.
+    if (target.exists() && target.getFileName() != preset.file.getFileName() && ! target.getFileName().equalsIgnoreCase (preset.file.getFileName()))
+        return "You have a preset called \"" + newName + "\" already: choose another name.";
+    if (! preset.file.moveFileTo (target))
+        return "Cannot rename " + preset.file.getFullPathName() + ".";
+    return {};
+}
+
+juce::String PresetLibrary::remove (const Preset& preset) const
+{
+    jassert (! preset.factory);
+    if (! preset.file.deleteFile())
+        return "Cannot delete " + preset.file.getFullPathName() + ".";
     return {};
 }
 } // namespace tavone::standalone

@@ -1,10 +1,14 @@
 // The standalone program's start-up, in this process: the framework's holder that the program runs (the
-// processor, the audio device and the settings), made from settings as the program keeps them in its file.
+// processor, the audio device and the settings), made from settings as the program keeps them in its file; and
+// its audio settings dialog.
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "../support/XDisplay.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -46,4 +50,36 @@ INSTANTIATE_TEST_SUITE_P (SavedChoice, StandaloneStart,
                           testing::Values (MuteCase { "Unmuted", false, false }, MuteCase { "Muted", true, true },
                                            MuteCase { "NoneSaved", std::nullopt, true }),
                           [] (const testing::TestParamInfo<MuteCase>& saved) { return std::string (saved.param.name); });
+
+// The pedal takes no MIDI: its audio settings offer none, and say "Audio Settings".
+TEST (StandaloneSettings, OfferNoMidi)
+{
+    juce::PropertySet settings;
+    juce::StandalonePluginHolder holder (&settings, false);
+    holder.showAudioSettingsDialog();
+
+    juce::DialogWindow* dialog = nullptr;
+    ASSERT_TRUE (testsupport::waitUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                dialog = window;
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ (dialog->getName(), "Audio Settings");
+
+    juce::StringArray midiTexts;
+    std::function<void (juce::Component&)> look = [&] (juce::Component& component)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && label->getText().containsIgnoreCase ("MIDI"))
+            midiTexts.add (label->getText());
+        for (auto* child : component.getChildren())
+            look (*child);
+    };
+    look (*dialog);
+    EXPECT_EQ (midiTexts, juce::StringArray());
+
+    dialog->exitModalState (0);
+    EXPECT_TRUE (testsupport::waitUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
+}
 } // namespace

@@ -180,3 +180,46 @@ TEST (Standalone, ListsThePresetsOfItsFolders)
                                + "\nown\tSunday Growl\n");
 }
 } // namespace
+
+namespace
+{
+// The program run through the shell with a time limit, so that a program that hangs fails the test instead of
+// holding it: `environment` goes before it (variables to set or, with env -u, to drop).
+testsupport::CommandResult runProgram (const testsupport::ScratchFolder& scratch, const juce::String& environment, const juce::String& arguments)
+{
+    return scratch.runShell ("timeout 60 env " + environment + " HOME=" + testsupport::shellQuoted (scratch.file ("home").getFullPathName())
+                             + " XDG_DATA_HOME=" + testsupport::shellQuoted (scratch.file ("home/data").getFullPathName())
+                             + " XDG_DATA_DIRS=" + testsupport::shellQuoted (scratch.file ("none").getFullPathName()) + " "
+                             + testsupport::shellQuoted (standaloneProgram.getFullPathName()) + " " + arguments);
+}
+} // namespace
+
+// --help and --version answer and end, with a display or without; without a display and without them, the program
+// says in one line that it has nowhere to show its window, and ends with status 1 at once.
+TEST (Standalone, AnswersHelpAndVersionAndSaysWhenThereIsNoDisplay)
+{
+    const testsupport::ScratchFolder scratch ("tavone-standalone-command-line");
+    for (const char* display : { "", "-u DISPLAY" })
+    {
+        SCOPED_TRACE (*display == 0 ? "with a display" : "without a display");
+        const auto help = runProgram (scratch, display, "--help");
+        EXPECT_EQ (help.exitCode, 0) << help.err;
+        EXPECT_TRUE (help.out.startsWith ("usage: wyv-tavone-bass [--list-presets | --help | --version]\n")) << help.out;
+        EXPECT_TRUE (help.out.contains ("  --version ")) << help.out;
+
+        const auto version = runProgram (scratch, display, "--version");
+        EXPECT_EQ (version.exitCode, 0) << version.err;
+        EXPECT_EQ (version.out, "wyv-tavone-bass " TAVONE_PROJECT_VERSION "\n");
+    }
+
+    const auto headless = runProgram (scratch, "-u DISPLAY", "");
+    EXPECT_EQ (headless.exitCode, 1);
+    EXPECT_EQ (headless.err, "wyv-tavone-bass: no display to open the window on (is DISPLAY set?); see --help\n");
+
+    // No preset anywhere: nothing listed, and a word on stderr that none were found, and where.
+    const auto none = runProgram (scratch, "", "--list-presets");
+    EXPECT_EQ (none.exitCode, 0);
+    EXPECT_EQ (none.out, "");
+    EXPECT_TRUE (none.err.startsWith ("wyv-tavone-bass: no presets found in ")) << none.err;
+    EXPECT_TRUE (none.err.contains (scratch.file ("home/data/wyv-tavone-bass/presets").getFullPathName())) << none.err;
+}

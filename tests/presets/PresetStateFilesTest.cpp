@@ -50,8 +50,8 @@ TEST (PresetStateFiles, TheLv2CompletionRefusesAFolderThatIsNoBundle)
 }
 
 // Asked for help, the tool answers on standard output and succeeds; a command line it does not understand gets the
-// same usage as an error. A run that cannot write every file writes none: one of the ten names taken by a folder
-// leaves the other nine unwritten.
+// same usage as an error. A missing output folder is made. A run that cannot write every file writes none: one of
+// the ten names taken by a folder leaves the other nine unwritten.
 TEST (PresetStateFiles, TheToolsHelpAndAllOrNothing)
 {
     const testsupport::ScratchFolder scratch ("preset-states");
@@ -66,6 +66,12 @@ TEST (PresetStateFiles, TheToolsHelpAndAllOrNothing)
     const auto wrong = scratch.runShell (tool + " --wobble");
     EXPECT_EQ (wrong.exitCode, 1);
     EXPECT_TRUE (wrong.err.startsWith ("tavone-presets: usage: tavone-presets ")) << wrong.err;
+
+    // A folder that is not there yet is made, with its parents.
+    const auto made = scratch.runShell (tool + " --states new/folder");
+    EXPECT_EQ (made.exitCode, 0) << made.err;
+    EXPECT_EQ (scratch.file ("new/folder").getNumberOfChildFiles (juce::File::findFiles), static_cast<int> (std::size (tavone::presets::factoryPresets)));
+    scratch.file ("new").deleteRecursively();
 
     const auto last = juce::String (std::end (tavone::presets::factoryPresets)[-1].name) + ".state";
     scratch.file (last).createDirectory();

@@ -21,6 +21,13 @@ juce::MemoryBlock stateOfFactoryPreset (const char* name)
     return state;
 }
 
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
 std::array<float, 12> valuesOf (TavoneBassAudioProcessor& processor)
 {
     std::array<float, 12> values {};
@@ -43,6 +50,10 @@ struct Folders : testsupport::ScratchFolder
         write ("user-factory/Dub Low End.state", stateOfFactoryPreset ("Dub Low End"));
         write ("mine/Zebra.state", stateOfFactoryPreset ("Pick Attack"));
         write ("mine/Abbey.state", stateOfFactoryPreset ("Hard Rock Roar"));
+        // A preset of a factory preset's name, kept from an earlier version, stays the player's; a hidden file, whose
+        // name the program would not give a preset, is left out.
+        write ("mine/Clean DI Glue.state", stateOfFactoryPreset ("Pick Attack"));
+        write ("mine/.Hidden.state", stateOfFactoryPreset ("Pick Attack"));
         file ("mine/damaged.state").replaceWithText ("VC2!\x05");
         file ("mine/foreign.state").replaceWithText ("<Settings/>");
         file ("mine/notes.txt").replaceWithText ("Abbey: the Sunday sound");
@@ -55,7 +66,7 @@ struct Folders : testsupport::ScratchFolder
 } // namespace
 
 // The menu's entries: factory presets in the factory's order, each name once (from the first folder that has it),
-// with what it is for; then the player's by name; damaged and foreign files and other files left out.
+// with what it is for; then the player's by name; damaged, foreign and hidden files and other files left out.
 TEST (PresetLibrary, ListsTheFactoryPresetsThenThePlayersAndLeavesOutWhatIsNoPreset)
 {
     const Folders folders;
@@ -68,6 +79,7 @@ TEST (PresetLibrary, ListsTheFactoryPresetsThenThePlayersAndLeavesOutWhatIsNoPre
                                        { "Slap Pop", true, folders.file ("installed/Slap Pop.state") },
                                        { "Dub Low End", true, folders.file ("user-factory/Dub Low End.state") },
                                        { "Abbey", false, folders.file ("mine/Abbey.state") },
+                                       { "Clean DI Glue", false, folders.file ("mine/Clean DI Glue.state") },
                                        { "Zebra", false, folders.file ("mine/Zebra.state") } };
     EXPECT_EQ (listed, expected);
     EXPECT_EQ (presets[1].description, juce::String (tavone::presets::findFactoryPreset ("Slap Pop")->description));
@@ -157,4 +169,76 @@ TEST (PresetLibrary, NamesThatCannotBeAPlayersPresetAreRefused)
     for (const auto& name : { juce::String ("Sunday Growl"), juce::String ("Growl #2 (live)"), juce::String ("Zebra"),
                               juce::String::fromUTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb8" "d" "\xc3\xa9" " bass") })
         EXPECT_EQ (library.problemWithName (name), "") << name;
+}
+
+// A preset is a sound: loading one leaves the footswitch where it was, as on a pedalboard, whatever the file says;
+// saving one while the pedal is bypassed stores it with the pedal on.
+TEST (PresetLibrary, PresetsLeaveTheFootswitchAlone)
+{
+    const Folders folders;
+    const PresetLibrary library ({ folders.file ("installed") }, folders.file ("mine"));
+    const auto bypassed = [] (TavoneBassAudioProcessor& p) { return p.parameters.getRawParameterValue (ParamIDs::bypass)->load() > 0.5f; };
+
+    TavoneBassAudioProcessor processor;
+    tavone::presets::applyFactoryPreset (processor, *tavone::presets::findFactoryPreset ("Moderno Growl"));
+    processor.parameters.getParameter (ParamIDs::bypass)->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_EQ (library.save ("Bypassed Growl", state), "");
+    const Preset saved { "Bypassed Growl", {}, folders.file ("mine/Bypassed Growl.state"), false };
+    TavoneBassAudioProcessor fresh;
+    const auto block = PresetLibrary::stateOf (saved);
+    fresh.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_FALSE (bypassed (fresh)) << "the preset was saved bypassed";
+    EXPECT_EQ (fresh.parameters.getRawParameterValue (ParamIDs::satType)->load(), 1.0f);
+
+    // Bypassed, a preset comes in bypassed; playing, a preset saved bypassed by another program comes in playing.
+    for (const bool before : { true, false })
+    {
+        TavoneBassAudioProcessor player;
+        player.parameters.getParameter (ParamIDs::bypass)->setValueNotifyingHost (before ? 1.0f : 0.0f);
+        ASSERT_TRUE (PresetLibrary::load (player, library.presets()[1]));
+        EXPECT_EQ (bypassed (player), before);
+        EXPECT_EQ (valuesOf (player)[0], tavone::presets::findFactoryPreset ("Slap Pop")->values[0]);
+    }
+    folders.write ("mine/Stored Bypassed.state", state);
+    TavoneBassAudioProcessor playing;
+    ASSERT_TRUE (PresetLibrary::load (playing, { "Stored Bypassed", {}, folders.file ("mine/Stored Bypassed.state"), false }));
+    EXPECT_FALSE (bypassed (playing));
+    EXPECT_FALSE (PresetLibrary::load (playing, { "Gone", {}, folders.file ("mine/gone.state"), false }));
+}
+
+// The player's presets are renamed and deleted from the program: a new name follows the rules of a new preset's
+// and may not take another preset's; a change of case alone is a rename too.
+TEST (PresetLibrary, ThePlayersPresetsAreRenamedAndDeleted)
+{
+    const Folders folders;
+    const auto library = folders.library();
+    const auto find = [&] (const char* name)
+    {
+        for (const auto& preset : library.presets())
+            if (! preset.factory && preset.name == name)
+                return preset;
+        return Preset {};
+    };
+    const auto before = contentsOf (folders.file ("mine/Zebra.state"));
+
+    EXPECT_EQ (library.rename (find ("Zebra"), "Abbey"), "You have a preset called \"Abbey\" already: choose another name.");
+    EXPECT_EQ (library.rename (find ("Zebra"), "Slap Pop"), "\"Slap Pop\" is a factory preset: choose another name.");
+    EXPECT_EQ (library.rename (find ("Zebra"), ".zebra"), "\".zebra\" cannot be a file's name: leave out slashes, control characters and a leading dot.");
+    EXPECT_TRUE (folders.file ("mine/Zebra.state").existsAsFile());
+
+    EXPECT_EQ (library.rename (find ("Zebra"), "Zebra Crossing"), "");
+    EXPECT_FALSE (folders.file ("mine/Zebra.state").exists());
+    EXPECT_TRUE (contentsOf (folders.file ("mine/Zebra Crossing.state")) == before);
+    EXPECT_EQ (library.rename (find ("Zebra Crossing"), "zebra crossing"), "");
+    EXPECT_TRUE (contentsOf (folders.file ("mine/zebra crossing.state")) == before);
+
+    EXPECT_EQ (library.remove (find ("Abbey")), "");
+    EXPECT_FALSE (folders.file ("mine/Abbey.state").exists());
+    juce::StringArray own;
+    for (const auto& preset : library.presets())
+        if (! preset.factory)
+            own.add (preset.name);
+    EXPECT_EQ (own, juce::StringArray ({ "Clean DI Glue", "zebra crossing" }));
 }

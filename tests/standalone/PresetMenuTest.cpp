@@ -41,23 +41,35 @@ juce::StringArray entriesOf (const juce::PopupMenu& menu)
 } // namespace
 
 // The framework's four entries with their own IDs (its window answers to them), then the presets: the factory's
-// with what each is for, the player's, the one in use ticked, and "Save as preset...".
+// with what each is for, the player's, the one in use ticked, "Save as preset...", and the player's again to rename
+// or delete (a factory preset is neither).
 TEST (OptionsMenu, HoldsTheFrameworksEntriesThenThePresets)
 {
-    const juce::StringArray expected { "1 Audio/MIDI Settings...", "----", "2 Save current state...", "3 Load a saved state...", "----",
+    const juce::StringArray expected { "1 Audio Settings...", "----", "2 Save current state...", "3 Load a saved state...", "----",
                                        "4 Reset to default state", "# Presets", "> Factory presets",
                                        "    101 Clean DI Glue (A transparent DI.)",
                                        "    102 Slap Pop (Scooped mids, deep lows and bright pops.)", "> My presets",
-                                       "    103 Sunday Growl [ticked]", "100 Save as preset..." };
+                                       "    103 Sunday Growl [ticked]", "100 Save as preset...", "> Rename my preset",
+                                       "    1103 Sunday Growl...", "> Delete my preset", "    2103 Sunday Growl..." };
     EXPECT_EQ (entriesOf (OptionsMenu::create (presets, juce::File ("/m/Sunday Growl.state"))), expected);
 
     const auto factoryOnly = entriesOf (OptionsMenu::create ({ presets[0] }, {}));
     EXPECT_TRUE (factoryOnly.contains ("> My presets [disabled]")) << factoryOnly.joinIntoString ("\n");
     EXPECT_TRUE (factoryOnly.contains ("    101 Clean DI Glue (A transparent DI.)")) << factoryOnly.joinIntoString ("\n");
+    EXPECT_TRUE (factoryOnly.contains ("> Rename my preset [disabled]")) << factoryOnly.joinIntoString ("\n");
+    EXPECT_TRUE (factoryOnly.contains ("> Delete my preset [disabled]")) << factoryOnly.joinIntoString ("\n");
 
-    const std::pair<int, int> items[] { { 101, 0 }, { 103, 2 }, { 104, -1 }, { 100, -1 }, { 4, -1 }, { 0, -1 } };
-    for (const auto& [id, index] : items)
-        EXPECT_EQ (OptionsMenu::presetIndexOf (id, presets), index) << id;
+    using Action = OptionsMenu::Action;
+    const std::tuple<int, Action, int> items[] { { 101, Action::load, 0 },   { 103, Action::load, 2 },   { 104, Action::none, -1 },
+                                                 { 1103, Action::rename, 2 }, { 2103, Action::remove, 2 }, { 1101, Action::none, -1 },
+                                                 { 2102, Action::none, -1 }, { 100, Action::none, -1 },  { 4, Action::none, -1 },
+                                                 { 0, Action::none, -1 } };
+    for (const auto& [id, action, index] : items)
+    {
+        const auto choice = OptionsMenu::choiceOf (id, presets);
+        EXPECT_EQ (choice.action, action) << id;
+        EXPECT_EQ (choice.index, index) << id;
+    }
 }
 
 // The preset loaded or saved last stays marked while the controls stand where it put them.

@@ -2,6 +2,7 @@
 //   tavone-presets OUTPUT_FOLDER            writes one VST3 preset file "<name>.vstpreset" per preset
 //   tavone-presets --states OUTPUT_FOLDER   writes one state file "<name>.state" per preset: the processor's own
 //                                           saved state, as the standalone program and the renderer load it
+// (OUTPUT_FOLDER is made when missing; every file is written, or none)
 //   tavone-presets --lv2 BUNDLE             completes a built LV2 bundle: its presets, maker and licence
 #include "FactoryPresets.h"
 #include "Lv2Bundle.h"
@@ -29,6 +30,15 @@ juce::File existingFolder (const juce::String& path)
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     if (! folder.isDirectory())
         throw tavone::tools::ToolError ("no such folder: " + folder.getFullPathName());
+    return folder;
+}
+
+// A folder to write the presets into, made (with its parents) when it is missing.
+juce::File outputFolder (const juce::String& path)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (const auto made = folder.createDirectory(); made.failed())
+        throw tavone::tools::ToolError ("cannot make the folder " + folder.getFullPathName() + ": " + made.getErrorMessage());
     return folder;
 }
 
@@ -92,9 +102,9 @@ int run (const juce::StringArray& arguments, ToolOutputs& outputs)
     else if (arguments.size() == 2 && arguments[0] == "--lv2")
         completeLv2Bundle (outputs, existingFolder (arguments[1]));
     else if (arguments.size() == 2 && arguments[0] == "--states")
-        writePresetFiles (outputs, existingFolder (arguments[1]), ".state", savedStateOf);
+        writePresetFiles (outputs, outputFolder (arguments[1]), ".state", savedStateOf);
     else if (arguments.size() == 1 && ! arguments[0].startsWith ("-"))
-        writeVstPresets (outputs, existingFolder (arguments[0]));
+        writeVstPresets (outputs, outputFolder (arguments[0]));
     else
         throw tavone::tools::ToolError (usage);
     return 0;
