@@ -1494,6 +1494,33 @@ TEST (RenderTool, MeasurementsWriteTheSamePicturesEveryTime)
     EXPECT_TRUE (scratch.file ("first.png").hasIdenticalContentTo (scratch.file ("second.png")));
 }
 
+// The pictures of docs/controls.md are what the build draws with the docs' own command: the committed pictures
+// against fresh ones, pixel by pixel. The sound or the plotting changing moves whole curves; the last bits of the
+// system's maths library, which vary with the processor, may move a pixel of a curve's edge, so a few pixels in a
+// thousand may differ.
+TEST (RenderTool, TheControlPicturesAreWhatTheBuildDraws)
+{
+    Scratch scratch;
+    const auto draw = scratch.runShell (shellQuoted (TAVONE_DRAW_CONTROLS) + " " + shellQuoted (TAVONE_RENDER_PROGRAM) + " drawn");
+    ASSERT_EQ (draw.exitCode, 0) << draw.err;
+    const juce::File committed (TAVONE_CONTROL_PICTURES);
+    const auto drawn = scratch.file ("drawn").findChildFiles (juce::File::findFiles, false, "*.png");
+    EXPECT_EQ (drawn.size(), committed.findChildFiles (juce::File::findFiles, false, "*.png").size());
+    for (const auto& file : drawn)
+    {
+        const auto fresh = juce::ImageFileFormat::loadFrom (file);
+        const auto kept = juce::ImageFileFormat::loadFrom (committed.getChildFile (file.getFileName()));
+        ASSERT_TRUE (kept.isValid()) << file.getFileName() << " is not in docs/controls";
+        ASSERT_EQ (fresh.getBounds(), kept.getBounds()) << file.getFileName();
+        int differing = 0;
+        for (int y = 0; y < fresh.getHeight(); ++y)
+            for (int x = 0; x < fresh.getWidth(); ++x)
+                differing += fresh.getPixelAt (x, y) != kept.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_LE (differing, fresh.getWidth() * fresh.getHeight() / 1000)
+            << file.getFileName() << ": " << differing << " pixels differ; draw the pictures again with scripts/docs";
+    }
+}
+
 TEST (RenderTool, BadMeasurementOptionsFailWithOneLineAndLeaveNoFile)
 {
     Scratch scratch;

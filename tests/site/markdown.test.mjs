@@ -11,9 +11,9 @@ test('blocks: headings with their anchors, paragraphs, lists with continued item
         ['one line\nand the next', '<p>one line and the next</p>'],
         ['- first\n  continued\n- second', '<ul><li>first continued</li><li>second</li></ul>'],
         ['1. one\n2. two', '<ol><li>one</li><li>two</li></ol>'],
-        ['```sh\na < b && c\n```', '<pre><code>a &lt; b &amp;&amp; c</code></pre>'],
+        ['```sh\na < b && c\n```', '<pre tabindex="0"><code>a &lt; b &amp;&amp; c</code></pre>'],
         ['| a | b |\n|---|---|\n| 1 | `x|` |', null],
-        ['![A plot](controls/low.png)', '<figure><img src="controls/low.png" alt="A plot" loading="lazy"></figure>'],
+        ['![A plot](controls/low.png)', '<figure><a class="full-size" href="controls/low.png"><img src="controls/low.png" alt="A plot" loading="lazy"></a></figure>'],
         ['text\n<!-- a mark -->\nmore', '<p>text more</p>'],
         ['text <!-- a remark --> more', '<p>text  more</p>'],
         ['before\n- a list right after', '<p>before</p>\n<ul><li>a list right after</li></ul>'],
@@ -31,6 +31,8 @@ test('inline: code is never read as markup, text is escaped, links and pictures 
         '<p>a <code>**b** &lt;c&gt;</code> <strong>d</strong> <em>e</em> <a href="g.html#h">f</a> &lt;i&gt;</p>');
     assert.equal(markdownToHtml('# A', { headingOffset: 1 }), '<h2 id="a">A</h2>');
     assert.equal(markdownToHtml('650 x 487 * 2 and 3*4'), '<p>650 x 487 * 2 and 3*4</p>');
+    assert.equal(markdownToHtml('![A plot](p.png)', { link: href => `docs/${href}`, pictureSize: src => (src === 'p.png' ? { width: 1400, height: 700 } : null) }),
+        '<figure><a class="full-size" href="docs/p.png"><img src="docs/p.png" alt="A plot" width="1400" height="700" loading="lazy"></a></figure>');
 });
 
 test('anchors and local targets', () => {

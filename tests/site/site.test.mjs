@@ -4,6 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -18,6 +19,7 @@ import { readWav } from './wav.mjs';
 const site = process.env.TAVONE_SITE;
 const render = process.env.TAVONE_RENDER;
 const pictures = process.env.TAVONE_SITE_PICTURES;
+const packages = process.env.TAVONE_PACKAGES;
 const browserPath = process.env.TAVONE_CHROMIUM || '/usr/bin/chromium';
 assert.ok(site && render && pictures, 'TAVONE_SITE, TAVONE_RENDER and TAVONE_SITE_PICTURES must be set');
 
@@ -28,7 +30,8 @@ const axeSource = fs.readFileSync(new URL('./node_modules/axe-core/axe.min.js', 
 
 const contentTypes = {
     '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript', '.png': 'image/png',
-    '.flac': 'audio/flac', '.ttf': 'font/ttf', '.wav': 'audio/wav',
+    '.flac': 'audio/flac', '.ttf': 'font/ttf', '.wav': 'audio/wav', '.gz': 'application/gzip',
+    '.deb': 'application/vnd.debian.binary-package',
 };
 
 // A plain static server for the site's folder, as any web host would serve it.
@@ -154,13 +157,90 @@ describe('the product page and the docs pages', () => {
         }
     });
 
-    test('fit 390 pixels wide, a phone, without scrolling sideways', async () => {
+    // On a phone: no sideways scrolling; every command block keeps its lines whole (it scrolls by itself, its
+    // words and options never broken); every picture that stands alone opens full size, with its size given so
+    // that the page does not jump as it loads; and the player's transport stays in sight while the settings scroll.
+    test('fit 390 pixels wide, a phone, without scrolling sideways, breaking a command or hiding the transport', async () => {
         for (const page of pages) {
             const { tab } = await open(base, page, { width: 390 });
             await decodeEveryPicture(tab);
             assert.equal(await sidewaysScroll(tab), 0, `${page} at 390 px scrolls sideways`);
-            if (page === 'index.html')
+            const blocks = await tab.evaluate(() => [...document.querySelectorAll('pre')].map(pre => ({
+                lines: pre.textContent.split('\n').length,
+                // The lines the code is laid out on (a line's end makes an empty box of its own on the same line).
+                boxes: new Set([...(pre.querySelector('code')?.getClientRects() ?? [])].map(box => Math.round(box.top))).size,
+                style: getComputedStyle(pre).whiteSpace,
+            })));
+            for (const block of blocks)
+                assert.ok(block.style === 'pre' && block.boxes <= block.lines, `${page}: a command block wraps (${JSON.stringify(block)})`);
+            const figures = await tab.evaluate(() => [...document.querySelectorAll('figure a.full-size')].map(link => {
+                const image = link.querySelector('img');
+                return { href: link.getAttribute('href'), src: image.getAttribute('src'), width: image.getAttribute('width'), height: image.getAttribute('height') };
+            }));
+            for (const figure of figures) {
+                assert.equal(figure.href, figure.src, `${page}: a picture opens ${figure.href}`);
+                assert.ok(Number(figure.width) > 0 && Number(figure.height) > 0, `${page}: ${figure.src} has no size`);
+            }
+            if (page === 'index.html' || page === 'docs/controls.html')
+                assert.ok(figures.length >= 11, `${page}: ${figures.length} pictures open full size`);
+            if (page === 'index.html') {
                 await tab.screenshot({ path: path.join(pictures, 'site-390.png'), fullPage: true });
+                await tab.locator('label.setting').last().scrollIntoViewIfNeeded();
+                const transport = await tab.evaluate(() => {
+                    const box = document.querySelector('.transport').getBoundingClientRect();
+                    return { top: box.top, bottom: box.bottom, height: innerHeight };
+                });
+                assert.ok(transport.top >= 0 && transport.bottom <= transport.height,
+                    `the transport is out of sight beside the last setting (${JSON.stringify(transport)})`);
+                await tab.locator('#download').screenshot({ path: path.join(pictures, 'site-download-390.png') });
+            }
+            await tab.close();
+        }
+    });
+
+    // The packages and the source, each as the page describes it: its size, its SHA-256 sum, and the same bytes as
+    // the package that was made; the commands name the files.
+    test('offer the packages and the source for download, each with its true size and sum', async () => {
+        const { tab, problems } = await open(base, 'index.html');
+        const offered = await tab.evaluate(() => [...document.querySelectorAll('#download .downloads li')].map(item => ({
+            href: item.querySelector('a').getAttribute('href'),
+            size: item.querySelector('.size').textContent,
+            sum: item.querySelector('.sum code').textContent,
+        })));
+        const commands = await tab.evaluate(() => [...document.querySelectorAll('#download pre')].map(pre => pre.textContent).join('\n'));
+        await tab.locator('#download').screenshot({ path: path.join(pictures, 'site-download-1280.png') });
+        const names = offered.map(item => decodeURIComponent(item.href.replace(/^download\//, '')));
+        assert.equal(names.filter(name => name.endsWith('.deb')).length, 1, names.join(', '));
+        assert.equal(names.filter(name => /-source\.tar\.gz$/.test(name)).length, 1, names.join(', '));
+        assert.equal(names.filter(name => name.endsWith('.tar.gz') && !name.endsWith('-source.tar.gz')).length, 1, names.join(', '));
+        for (const [i, item] of offered.entries()) {
+            const bytes = fs.readFileSync(path.join(site, 'download', names[i]));
+            assert.equal(item.sum, crypto.createHash('sha256').update(bytes).digest('hex'), names[i]);
+            assert.equal(item.size, `(${(bytes.length / 1e6).toLocaleString('en', { maximumFractionDigits: 1 })} MB)`, names[i]);
+            if (!names[i].endsWith('-source.tar.gz')) {
+                assert.ok(fs.readFileSync(path.join(packages, names[i])).equals(bytes), `${names[i]} is not the package made`);
+                assert.ok(commands.includes(names[i]), `no command names ${names[i]}`);
+            }
+            const response = await tab.request.get(base + item.href);
+            assert.equal(response.status(), 200, item.href);
+            assert.equal((await response.body()).length, bytes.length, item.href);
+        }
+        assert.match(commands, /sudo apt install \.\/wyv-tavone-bass_\S+\.deb/);
+        assert.match(commands, /sudo apt remove wyv-tavone-bass/);
+        // The folder the source archive unpacks into is the one its command goes into.
+        const source = names.find(name => name.endsWith('-source.tar.gz'));
+        const folder = execFileSync('tar', ['-tzf', path.join(site, 'download', source)], { encoding: 'utf8' }).split('\n')[0].replace(/\/$/, '');
+        assert.ok(commands.includes(`cd ${folder}\nscripts/run`), `the source unpacks into ${folder}`);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
+    // Text a newcomer reads: no paragraph of a docs page runs on past what a reader takes in one go.
+    test('keep every paragraph of the docs pages readable', async () => {
+        for (const page of pages.filter(page => page.startsWith('docs/'))) {
+            const { tab } = await open(base, page);
+            const longest = await tab.evaluate(() => Math.max(0, ...[...document.querySelectorAll('main p')].map(p => p.textContent.length)));
+            assert.ok(longest <= 1600, `${page} has a paragraph of ${longest} characters`);
             await tab.close();
         }
     });
@@ -236,91 +316,106 @@ describe('the sounds', () => {
         await tab.close();
     });
 
-    // The player's engine on an offline context: processed, then dry from 1 s, then processed again from 2 s,
-    // then another setting from 2.5 s. Every output sample must be the sample of the line heard at that same
-    // position: the switch changes what plays and never moves the position.
-    test('the A/B switch and a change of setting change what plays and keep the position, to the sample', async () => {
-        const { tab, problems } = await open(base, 'index.html');
-        const result = await tab.evaluate(async ([first, second]) => {
-            const probe = new OfflineAudioContext(1, 1, 48000);
-            const decode = async url => probe.decodeAudioData(await (await fetch(url)).arrayBuffer());
-            const [dry, one, two] = await Promise.all([decode('audio/dry.flac'), decode(first), decode(second)]);
-            const rate = dry.sampleRate;
-            const context = new OfflineAudioContext(dry.numberOfChannels, 3 * rate, rate);
-            const engine = new window.TavonePlayer.BufferEngine(context);
-            await engine.load('dry', 'audio/dry.flac');
-            await engine.load('processed', first);
-            await engine.play(0);
-            engine.listen('dry', 1);
-            engine.listen('processed', 2);
-            await engine.load('processed', second, 2.5);
-            const output = await context.startRendering();
+    // The player's engine on an offline context, from a web server and from disk (where the bytes come from the
+    // scripts beside the files): from 2 s before the end of the line, processed, then dry from 1 s, across the
+    // loop at 2 s, processed again from 2.5 s, then another setting from 3 s, crossing over in 5 ms. Every output
+    // sample must be the sample of the line heard at that same position: the switch, the change of setting and the
+    // loop change what plays and never move the position.
+    for (const [where, root] of [['from a web server', () => base], ['from disk', () => diskBase]]) {
+        test(`the A/B switch, a change of setting and the loop keep the position to the sample, ${where}`, async () => {
+            const { tab, problems } = await open(root(), 'index.html');
+            const result = await tab.evaluate(async ([first, second]) => {
+                const probe = new OfflineAudioContext(1, 1, 48000);
+                const dry = await new window.TavonePlayer.BufferEngine(probe).decode('audio/dry.flac');
+                const rate = dry.sampleRate;
+                const length = dry.length;
+                const context = new OfflineAudioContext(dry.numberOfChannels, 3.5 * rate, rate);
+                const engine = new window.TavonePlayer.BufferEngine(context);
+                const [heardDry, one, two] = await Promise.all(['audio/dry.flac', first, second].map(url => engine.decode(url)));
+                await engine.load('dry', 'audio/dry.flac');
+                await engine.load('processed', first);
+                engine.seek(length / rate - 2);
+                await engine.play(0);
+                engine.listen('dry', 1);
+                engine.listen('processed', 2.5);
+                await engine.load('processed', second, 3);
+                const output = await context.startRendering();
 
-            const fade = Math.ceil(0.005 * rate);
-            const spans = [[0, rate, one], [rate + fade, 2 * rate, dry], [2 * rate + fade, 2.5 * rate, one], [2.5 * rate, 3 * rate, two]];
-            const worst = spans.map(([from, to, line]) => {
-                let error = 0;
-                for (let c = 0; c < output.numberOfChannels; ++c) {
-                    const heard = output.getChannelData(c);
-                    const expected = line.getChannelData(c);
-                    for (let i = from; i < to; ++i)
-                        error = Math.max(error, Math.abs(heard[i] - expected[i]));
-                }
-                return error;
-            });
-            // The line heard is told from the others: the dry line differs from the processed one where it was heard.
-            let apart = 0;
-            for (let i = rate; i < 2 * rate; ++i)
-                apart = Math.max(apart, Math.abs(dry.getChannelData(0)[i] - one.getChannelData(0)[i]));
-            return { worst, apart };
-        }, [settings[1].url, settings[2].url]);
-        assert.deepEqual(result.worst, [0, 0, 0, 0]);
-        assert.ok(result.apart > 0.01, `the dry and processed lines hardly differ (${result.apart})`);
-        assert.deepEqual(problems, []);
-        await tab.close();
-    });
+                const start = Math.round((length / rate - 2) * rate);
+                const fade = Math.ceil(0.005 * rate);
+                const at = (line, c, i) => line.getChannelData(c)[(start + i) % length];
+                // A span and what each output sample should be there.
+                const spans = [
+                    [0, rate, (c, i) => at(one, c, i)],
+                    [rate + fade, 2.5 * rate, (c, i) => at(heardDry, c, i)],
+                    [2.5 * rate + fade, 3 * rate, (c, i) => at(one, c, i)],
+                    [3 * rate, 3 * rate + fade, (c, i) => {
+                        const g = (i - 3 * rate) / (0.005 * rate);
+                        return (1 - g) * at(one, c, i) + g * at(two, c, i);
+                    }],
+                    [3 * rate + fade, 3.5 * rate, (c, i) => at(two, c, i)],
+                ];
+                const worst = spans.map(([from, to, expected]) => {
+                    let error = 0;
+                    for (let c = 0; c < output.numberOfChannels; ++c)
+                        for (let i = from; i < to; ++i)
+                            error = Math.max(error, Math.abs(output.getChannelData(c)[i] - expected(c, i)));
+                    return error;
+                });
+                // The lines heard are told from each other: they differ where they were heard.
+                let apart = 0;
+                let settingsApart = 0;
+                for (let i = rate; i < 2 * rate; ++i)
+                    apart = Math.max(apart, Math.abs(at(heardDry, 0, i) - at(one, 0, i)));
+                for (let i = 3 * rate; i < 3 * rate + fade; ++i)
+                    settingsApart = Math.max(settingsApart, Math.abs(at(one, 0, i) - at(two, 0, i)));
+                return { worst, apart, settingsApart };
+            }, [settings[1].url, settings[2].url]);
+            assert.deepEqual(result.worst.slice(0, 3), [0, 0, 0]);
+            assert.ok(result.worst[3] < 1e-5, `the change of setting does not cross over (${result.worst[3]} off the crossfade)`);
+            assert.equal(result.worst[4], 0);
+            assert.ok(result.apart > 0.01, `the dry and processed lines hardly differ (${result.apart})`);
+            assert.ok(result.settingsApart > 1e-3, `the two settings hardly differ where they cross over (${result.settingsApart})`);
+            assert.deepEqual(problems, []);
+            await tab.close();
+        });
+    }
 
-    // The page's own player, driven as a listener does, from a web server (Web Audio) and from disk (audio elements).
+    // The page's own player, driven as a listener does, from a web server and from disk: Enter on Play, the arrow
+    // keys on the A/B switch, a click on a setting, and Space from wherever the focus is (a setting, the switch).
     for (const [where, root] of [['from a web server', () => base], ['from disk', () => diskBase]]) {
         test(`the player plays and switches ${where} without moving the position, from the keyboard`, async () => {
             const { tab, problems } = await open(root(), 'index.html');
             await tab.focus('.play');
             await tab.keyboard.press('Enter');
             const position = () => tab.evaluate(() => window.TavonePlayer.players[0].engine.position());
+            const playing = () => tab.evaluate(() => window.TavonePlayer.players[0].engine?.playing === true);
             await poll('the player to play past 0.5 s', async () => (await position()) > 0.5);
-
-            // From disk, the two audio elements are first brought together (the state the switch needs).
-            const aligned = () => tab.evaluate(() => {
-                const engine = window.TavonePlayer.players[0].engine;
-                return !engine.elements || Math.abs(engine.lag()) < 0.01;
-            });
-            await poll('the two lines to play together', aligned);
 
             const before = await position();
             await tab.focus('input[name="side"][value="processed"]');
             await tab.keyboard.press('ArrowLeft');
-            const playing = await poll('the dry line to be heard', () => tab.evaluate(() => {
+            await poll('the dry line to be heard', () => tab.evaluate(() => {
                 const engine = window.TavonePlayer.players[0].engine;
-                if (engine.side !== 'dry')
-                    return null;
-                if (engine.gains)
-                    return engine.gains.dry.gain.value === 1 && engine.gains.processed.gain.value === 0 && { both: engine.playing };
-                const { dry, processed } = engine.elements;
-                return !dry.muted && processed.muted && { both: !dry.paused && !processed.paused };
+                return engine.side === 'dry' && engine.gains.dry.gain.value === 1 && engine.gains.processed.gain.value === 0 && engine.playing;
             }));
             const afterSwitch = await position();
-            assert.ok(playing.both, 'both lines play on');
             assert.ok(afterSwitch >= before && afterSwitch - before < 5, `the position went from ${before} to ${afterSwitch}`);
-            await poll('the processed line to follow the dry one', aligned);
 
             await tab.click('label.setting:has(input[value="slap-pop"])');
             await poll('the position to move on after a change of setting', async () => (await position()) > afterSwitch);
             assert.equal(await tab.getAttribute('.processed-file', 'href'), 'audio/slap-pop.flac');
 
-            await tab.focus('.play');
+            // Space with the focus on the setting just clicked, then on the A/B switch.
             await tab.keyboard.press('Space');
-            await poll('the player to pause', () => tab.evaluate(() => !window.TavonePlayer.players[0].engine.playing));
+            await poll('the player to pause', async () => !(await playing()));
             assert.equal(await tab.getAttribute('.play', 'aria-label'), 'Play');
+            await tab.focus('input[name="side"][value="dry"]');
+            await tab.keyboard.press('Space');
+            await poll('the player to play again', playing);
+            assert.equal(await tab.evaluate(() => window.TavonePlayer.players[0].engine.side), 'dry');
+            await tab.keyboard.press('Space');
+            await poll('the player to pause again', async () => !(await playing()));
             assert.deepEqual(problems, []);
             await tab.close();
         });

@@ -6,10 +6,15 @@
 // from disk and from any static web server.
 //
 //   node tools/site/build-site.mjs --render TAVONE_RENDER --snapshot TAVONE_SNAPSHOT --fonts FOLDER --out FOLDER
+//                                  [--dist FOLDER]
+//
+// With --dist, the packages scripts/package made there (the .deb and the .tar.gz) are carried by the page for
+// download, with their sizes and SHA-256 sums; from a git checkout, so is an archive of the source.
 //
 // The folder is built beside its destination and swapped in whole: a failed run leaves the previous page as it was.
 
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,10 +35,11 @@ class SiteError extends Error {}
 
 function parseArguments(argv) {
     const wanted = ['--render', '--snapshot', '--fonts', '--out'];
+    const optional = ['--dist'];
     const options = {};
     for (let i = 0; i < argv.length; i += 2) {
-        if (!wanted.includes(argv[i]) || i + 1 >= argv.length || argv[i + 1] === '')
-            throw new SiteError(`usage: build-site.mjs ${wanted.map(w => `${w} PATH`).join(' ')} (not '${argv[i]}')`);
+        if (![...wanted, ...optional].includes(argv[i]) || i + 1 >= argv.length || argv[i + 1] === '')
+            throw new SiteError(`usage: build-site.mjs ${wanted.map(w => `${w} PATH`).join(' ')} [--dist PATH] (not '${argv[i]}')`);
         options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
     }
     for (const w of wanted)
@@ -104,6 +110,49 @@ function siteLink(href) {
     return anchor === undefined ? target : `${target}#${anchor}`;
 }
 
+// A file offered for download, copied into the site's download folder: its name, size and SHA-256 sum.
+function offer(file, site) {
+    const name = path.basename(file);
+    copyInto(file, path.join(site, 'download', name));
+    const bytes = fs.readFileSync(file);
+    return { name, size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+}
+
+// What the page offers for download: the packages found in `dist` (the newest of each kind), and an archive of
+// the source made from the checkout's current commit.
+function downloads(dist, site, projectVersion) {
+    const newest = pattern => {
+        if (!dist || !fs.existsSync(dist))
+            return null;
+        const found = fs.readdirSync(dist).filter(name => pattern.test(name)).map(name => path.join(dist, name))
+            .sort((a, b) => fs.statSync(b).mtimeMs - fs.statSync(a).mtimeMs);
+        return found.length > 0 ? found[0] : null;
+    };
+    const deb = newest(/^wyv-tavone-bass_.+\.deb$/);
+    const archive = newest(/^wyv-tavone-bass-.+\.tar\.gz$/);
+    const version = deb ? /^wyv-tavone-bass_(.+)_[^_]+\.deb$/.exec(path.basename(deb))[1].replace(/-\d+$/, '') : projectVersion;
+
+    let source = null;
+    if (fs.existsSync(path.join(root, '.git'))) {
+        const name = `wyv-tavone-bass-${projectVersion}-source.tar.gz`;
+        const file = path.join(site, 'download', name);
+        fs.mkdirSync(path.dirname(file), { recursive: true });
+        run('git', ['-C', root, 'archive', '--format=tar.gz', `--prefix=wyv-tavone-bass-${projectVersion}/`, '-o', file, 'HEAD']);
+        const bytes = fs.readFileSync(file);
+        source = { name, folder: `wyv-tavone-bass-${projectVersion}`, size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+    }
+    return { version, deb: deb && offer(deb, site), archive: archive && offer(archive, site), source };
+}
+
+// The width and height of a PNG picture of docs/, from its header; nothing for another file.
+function pictureSize(target) {
+    const file = path.join(root, 'docs', target);
+    if (!target.endsWith('.png') || !fs.existsSync(file))
+        return null;
+    const header = fs.readFileSync(file).subarray(0, 24);
+    return { width: header.readUInt32BE(16), height: header.readUInt32BE(20) };
+}
+
 function copyInto(source, destination) {
     fs.mkdirSync(path.dirname(destination), { recursive: true });
     fs.copyFileSync(source, destination);
@@ -122,6 +171,11 @@ function build(options, site) {
     run(options.render, ['--save-input', path.join(audio, 'dry.flac'), '-o', path.join(audio, 'defaults.flac')]);
     for (const preset of presets)
         run(options.render, ['--preset', preset.name, '-o', path.join(audio, `${preset.slug}.flac`)]);
+    // Opened from disk, a page may play its files but not read their samples; a script beside each file hands the
+    // player the same bytes, so that it plays from disk exactly as from a server.
+    for (const name of fs.readdirSync(audio).filter(name => name.endsWith('.flac')))
+        fs.writeFileSync(path.join(audio, name.replace(/\.flac$/, '.js')),
+            `(window.TavoneAudio ??= {})['audio/${name}'] = '${fs.readFileSync(path.join(audio, name)).toString('base64')}';\n`);
 
     const pictures = fs.mkdtempSync(path.join(path.dirname(site), '.snapshots-'));
     try {
@@ -144,21 +198,23 @@ function build(options, site) {
     const titles = Object.fromEntries(docsPages.map(name => [name, /^# (.*)$/m.exec(sources[name])?.[1] ?? name]));
     const menu = docsPages.map(name => ({ href: `${name}.html`, title: titles[name] }));
     for (const name of docsPages) {
-        const body = markdownToHtml(sources[name], { link: siteLink });
+        const body = markdownToHtml(sources[name], { link: siteLink, pictureSize });
         fs.writeFileSync(path.join(site, 'docs', `${name}.html`), docsPage({ title: titles[name], body, menu, current: `${name}.html` }));
     }
 
     const fromDocs = href => siteLink(href).replace(/^(?![a-z]+:|#|\.\.\/)/i, 'docs/').replace(/^\.\.\//, '');
-    const controls = markdownToHtml(sources.controls, { link: fromDocs, headingOffset: 1 });
+    const controls = markdownToHtml(sources.controls, { link: fromDocs, headingOffset: 1, pictureSize });
     const cpu = markdownToHtml(markedPart(sources.benchmark, 'benchmark'), { link: fromDocs, headingOffset: 2 });
+    const version = projectVersion();
     fs.writeFileSync(path.join(site, 'index.html'), productPage({
-        version: projectVersion(),
+        version,
         settings,
         format: flacFormat(path.join(audio, 'dry.flac')),
         latency: latencies(options.render),
         controls,
         cpu,
         menu: menu.map(item => ({ ...item, href: `docs/${item.href}` })),
+        downloads: downloads(options.dist, site, version),
     }));
 
     checkLocalTargets(site);
@@ -172,7 +228,7 @@ function checkLocalTargets(site) {
         for (const [, target] of html.matchAll(/(?:href|src|srcset|data-url)="([^"#]+)[^"]*"/g)) {
             if (/^[a-z]+:/i.test(target))
                 throw new SiteError(`${path.relative(site, page)} points outside the site: ${target}`);
-            for (const candidate of target.split(',').map(part => part.trim().split(' ')[0]))
+            for (const candidate of target.split(',').map(part => decodeURIComponent(part.trim().split(' ')[0])))
                 if (!fs.existsSync(path.resolve(path.dirname(page), candidate)))
                     throw new SiteError(`${path.relative(site, page)} names ${candidate}, which the site does not hold`);
         }

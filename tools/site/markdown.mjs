@@ -1,6 +1,7 @@
 // The Markdown the project's own pages are written in, as HTML: headings (with the anchors a repository's web
 // view gives them), paragraphs, lists (items continued on lines indented by two spaces), fenced code, tables,
-// pictures, links, inline code, bold and italics. Comments (<!-- -->) are left out. Anything else is text: the
+// pictures, links, inline code, bold and italics. A code block scrolls sideways by itself, so it takes the keyboard
+// focus too. Comments (<!-- -->) are left out. Anything else is text: the
 // pages are ours, and a construct this does not know shows up as such rather than being guessed at.
 
 export function escapeHtml(text) {
@@ -38,8 +39,10 @@ function tableRow(line) {
 }
 
 // The HTML of `source`. Options: `link` rewrites link and picture targets; `headingOffset` moves every heading
-// level down (a page's "#" becoming a section's "h2").
-export function markdownToHtml(source, { link = href => href, headingOffset = 0 } = {}) {
+// level down (a page's "#" becoming a section's "h2"); `pictureSize` gives a picture's width and height in pixels
+// from its target as written (or nothing), so that the page keeps its room while it loads. A picture that stands
+// as a paragraph of its own is a figure that opens full size.
+export function markdownToHtml(source, { link = href => href, headingOffset = 0, pictureSize = () => null } = {}) {
     const lines = withoutComments(source).split('\n');
     const out = [];
     let i = 0;
@@ -64,7 +67,7 @@ export function markdownToHtml(source, { link = href => href, headingOffset = 0 
             for (++i; i < lines.length && !lines[i].startsWith('```'); ++i)
                 code.push(lines[i]);
             ++i;
-            out.push(`<pre><code>${escapeHtml(code.join('\n'))}</code></pre>`);
+            out.push(`<pre tabindex="0"><code>${escapeHtml(code.join('\n'))}</code></pre>`);
             continue;
         }
         const listItem = /^(- |\d+\. )/;
@@ -99,8 +102,11 @@ export function markdownToHtml(source, { link = href => href, headingOffset = 0 
             paragraph.push(lines[i++].trim());
         const text = paragraph.join(' ');
         const picture = /^!\[([^\]]*)\]\(([^)\s]+)\)$/.exec(text);
-        if (picture)
-            out.push(`<figure><img src="${link(picture[2])}" alt="${escapeHtml(picture[1])}" loading="lazy"></figure>`);
+        if (picture) {
+            const size = pictureSize(picture[2]);
+            const dimensions = size ? ` width="${size.width}" height="${size.height}"` : '';
+            out.push(`<figure><a class="full-size" href="${link(picture[2])}"><img src="${link(picture[2])}" alt="${escapeHtml(picture[1])}"${dimensions} loading="lazy"></a></figure>`);
+        }
         else
             out.push(`<p>${inline(text, link)}</p>`);
     }

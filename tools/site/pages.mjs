@@ -51,7 +51,7 @@ function hearIt(settings, format) {
     return `<section id="hear-it" aria-labelledby="hear-it-title">
 ${screws}
 <h2 id="hear-it-title">Hear it</h2>
-<p>A ${Math.round(format.seconds)}-second bass line, from soft fingerstyle to hard picking with slides, played through
+<p>A ${format.seconds.toFixed(1)}-second bass line, from soft fingerstyle to hard picking with slides, played through
 the pedal's own processor: through the defaults and through each of the ${settings.length - 1} factory presets. Switch between <strong>A</strong>, the
 dry line as it went in, and <strong>B</strong>, what the pedal made of it, while it plays: the two are lined up
 sample for sample, so the switch changes what you hear and nothing else. Every file is lossless (FLAC,
@@ -78,6 +78,47 @@ ${settings.map(settingChoice).join('\n')}
 </section>`;
 }
 
+// A file offered for download: its name linked, its size and its SHA-256 sum.
+function downloadEntry(file, what) {
+    const megabytes = (file.size / 1e6).toLocaleString('en', { maximumFractionDigits: 1 });
+    return `<li><a href="download/${encodeURIComponent(file.name)}" download>${escapeHtml(file.name)}</a> <span class="size">(${megabytes} MB)</span>: ${what}
+<br><span class="sum">SHA-256 <code>${file.sha256}</code></span></li>`;
+}
+
+// The packages that scripts/package made, when the page was made with them, and the source as a git archive.
+function downloadSection({ version, deb, archive, source }) {
+    const commands = [];
+    if (deb)
+        commands.push(`sudo apt install ./${deb.name}      # with the libraries it needs`,
+            'sudo apt remove wyv-tavone-bass    # removes every file it installed');
+    if (deb && archive)
+        commands.push('');
+    if (archive)
+        commands.push(`sudo tar -xzf ${archive.name} -C /usr/local`,
+            `tar -tzf ${archive.name} | grep -v '/$' | sed 's#^#/usr/local/#' | sudo xargs -d '\\n' rm -f --    # removes it`);
+    const packages = deb || archive
+        ? `<p>Version ${escapeHtml(version)}, for Linux on x86-64:</p>
+<ul class="downloads">
+${deb ? downloadEntry(deb, 'the Debian package (Debian 12 or newer, Ubuntu 22.04 or newer)') : ''}
+${archive ? downloadEntry(archive, 'the same files as an archive, for other distributions') : ''}
+</ul>
+<p>Check a file against its sum with <code>sha256sum FILE</code>, then install it, or remove it again:</p>
+<pre tabindex="0"><code>${escapeHtml(commands.join('\n'))}</code></pre>`
+        : `<p>This copy of the page was made without the packages. To put them here, make them and the page again:
+<code>scripts/package</code>, then <code>scripts/site</code>. Until then, install from the source below.</p>`;
+    const sourceArchive = source
+        ? `<ul class="downloads">${downloadEntry(source, 'the source of the commit this page was made from (a <code>git archive</code> of it)')}</ul>
+<pre tabindex="0"><code>${escapeHtml(`tar -xzf ${source.name} && cd ${source.folder}\nscripts/run`)}</code></pre>`
+        : '<p>The source is in the folder this page was made from: this copy was made outside a git checkout, so it carries no archive of it.</p>';
+    return `<section id="download" aria-labelledby="download-title">
+${screws}
+<h2 id="download-title">Download</h2>
+${packages}
+<h3>The source</h3>
+${sourceArchive}
+</section>`;
+}
+
 function latencyTable(latency) {
     return `<div class="table"><table><caption>The latency the plug-in reports to its host</caption>
 <thead><tr><th scope="col">Sample rate</th><th scope="col">Samples</th><th scope="col">Milliseconds</th></tr></thead>
@@ -85,11 +126,11 @@ function latencyTable(latency) {
 </table></div>`;
 }
 
-export function productPage({ version, settings, format, latency, controls, cpu, menu }) {
+export function productPage({ version, settings, format, latency, controls, cpu, menu, downloads }) {
     return `${head(`${productName}: bass preamp, saturation and compression, as a plug-in`, '')}
 <body>
 <a class="skip" href="#main">Skip to the content</a>
-${masthead('', [['#hear-it', 'Hear it'], ['#controls', 'Controls'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
+${masthead('', [['#hear-it', 'Hear it'], ['#controls', 'Controls'], ['#download', 'Download'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
 <main id="main">
 <section class="hero" aria-labelledby="title">
 ${screws}
@@ -115,22 +156,24 @@ ${screws}
 ${screws}
 ${controls}
 </section>
+${downloadSection(downloads)}
 <section id="install" aria-labelledby="install-title">
 ${screws}
 <h2 id="install-title">Install</h2>
 <h3>The Debian package</h3>
-<p>From the source folder, make the package and install it with the libraries it needs; it puts the VST3 and LV2
-plug-ins where every host looks (<code>/usr/lib/vst3</code>, <code>/usr/lib/lv2</code>), the factory presets beside
-them, the standalone program with its menu entry, the renderer, and their manual pages.</p>
-<pre><code>scripts/package
-sudo apt install ./dist/wyv-tavone-bass_*.deb</code></pre>
+<p>The package above, or one made from the source folder, installs with the libraries it needs; it puts the VST3
+and LV2 plug-ins where every host looks (<code>/usr/lib/vst3</code>, <code>/usr/lib/lv2</code>), the factory
+presets beside them, the standalone program with its menu entry, the renderer, and their manual pages.</p>
+<pre tabindex="0"><code>scripts/package
+sudo apt install ./dist/wyv-tavone-bass_*.deb
+sudo apt remove wyv-tavone-bass</code></pre>
 <h3>The archive, for other distributions</h3>
 <p>The same tree without a prefix: unpacked into <code>/usr/local</code>, hosts find the plug-ins there too.</p>
-<pre><code>sudo tar -xzf wyv-tavone-bass-*.tar.gz -C /usr/local</code></pre>
+<pre tabindex="0"><code>sudo tar -xzf wyv-tavone-bass-*.tar.gz -C /usr/local</code></pre>
 <h3>From source</h3>
 <p>On Debian 12, one command sets the machine up, builds, installs the plug-ins and presets for you
 (<code>~/.vst3</code>, <code>~/.lv2</code>), builds the standalone program, and makes this page.</p>
-<pre><code>scripts/run</code></pre>
+<pre tabindex="0"><code>scripts/run</code></pre>
 </section>
 <section id="use" aria-labelledby="use-title">
 ${screws}
@@ -141,13 +184,13 @@ presets appear in the host’s preset browser. The plug-in tells the host its la
 tracks up with it.</p>
 <h3>The standalone program</h3>
 <p>Start <code>wyv-tavone-bass</code>: with a JACK server running (or PipeWire’s) it connects at once, otherwise
-pick an ALSA device under Options, “Audio/MIDI Settings...”. The input starts muted, against feedback from a
+pick an ALSA device under Options, “Audio Settings...”. The input starts muted, against feedback from a
 laptop’s microphone: untick “Mute audio input” once the bass is plugged in. The Options menu lists the factory
 presets and your own. <a href="docs/standalone.html">More on the standalone program</a>.</p>
 <h3>The renderer</h3>
 <p><code>tavone-render</code> runs the same processor on a recorded DI track, lined up with it sample for sample,
 and measures any setting: the sound files and plots on this page are its work.</p>
-<pre><code>tavone-render bass-di.wav -o bass-slap.wav --preset "Slap Pop"
+<pre tabindex="0"><code>tavone-render bass-di.wav -o bass-slap.wav --preset "Slap Pop"
 tavone-render --list-presets</code></pre>
 <p><a href="docs/renderer.html">Everything the renderer does</a>.</p>
 </section>

@@ -1,19 +1,42 @@
 'use strict';
 // The demo player. The dry line and its render through the chosen setting are the same length and line up sample
 // for sample (the renderer compensates the plug-in's latency), so both always play together from the same
-// position, and the A/B switch changes only which of the two is heard: the position never moves. Served from a
-// web server, both are decoded and played by Web Audio, started on the same sample frame. Opened from disk, where
-// a browser lets a page play its files but not read their samples, two audio elements play side by side, and the
-// one not heard follows the one heard.
+// position, and the A/B switch changes only which of the two is heard: the position never moves. Both are decoded
+// and played by Web Audio, started on the same sample frame. Served from a web server, the files are fetched;
+// opened from disk, where a browser lets a page play its files but not read them, a script beside each file holds
+// its bytes, so the player works the same either way.
 (() => {
-    // A switch fades over 5 ms: heard as instant, without the click of a step in the middle of a note.
+    // A switch, a change of setting and a jump fade over 5 ms: heard as instant, without the click of a step in
+    // the middle of a note.
     const fadeSeconds = 0.005;
-    // Opened from disk: how often the silent element is brought to the heard one, how hard, when the two count as
-    // aligned, and from how far apart a seek is quicker.
-    const followSeconds = 0.1;
-    const followGain = 5;
-    const alignedSeconds = 0.002;
-    const seekBeyondSeconds = 0.25;
+
+    // The bytes of an audio file of the page: fetched, or, from disk, handed over by the script beside it.
+    function bytesOf(url) {
+        if (location.protocol !== 'file:')
+            return fetch(url).then(response => {
+                if (!response.ok)
+                    throw new Error(`${url}: ${response.status} ${response.statusText}`);
+                return response.arrayBuffer();
+            });
+        return new Promise((resolve, reject) => {
+            const script = document.createElement('script');
+            script.src = url.replace(/\.flac$/, '.js');
+            script.onload = () => {
+                const text = window.TavoneAudio?.[url];
+                delete window.TavoneAudio?.[url];
+                script.remove();
+                if (text === undefined)
+                    return reject(new Error(`${script.src} holds no audio`));
+                const binary = atob(text);
+                const bytes = new Uint8Array(binary.length);
+                for (let i = 0; i < binary.length; ++i)
+                    bytes[i] = binary.charCodeAt(i);
+                resolve(bytes.buffer);
+            };
+            script.onerror = () => reject(new Error(`${script.src} cannot be read`));
+            document.head.append(script);
+        });
+    }
 
     // Web Audio: the position is the context's clock since the position 0 would have played.
     class BufferEngine {
@@ -21,7 +44,7 @@
             this.context = context;
             this.decoded = new Map();
             this.urls = { dry: null, processed: null };
-            this.sources = { dry: null, processed: null };
+            this.sources = { dry: null, processed: null };   // each a source and the gain it fades in and out by
             this.gains = { dry: context.createGain(), processed: context.createGain() };
             for (const gain of Object.values(this.gains))
                 gain.connect(context.destination);
@@ -34,14 +57,8 @@
         }
 
         decode(url) {
-            if (!this.decoded.has(url)) {
-                const bytes = fetch(url).then(response => {
-                    if (!response.ok)
-                        throw new Error(`${url}: ${response.status} ${response.statusText}`);
-                    return response.arrayBuffer();
-                });
-                this.decoded.set(url, bytes.then(data => this.context.decodeAudioData(data)));
-            }
+            if (!this.decoded.has(url))
+                this.decoded.set(url, bytesOf(url).then(data => this.context.decodeAudioData(data)));
             return this.decoded.get(url);
         }
 
@@ -56,7 +73,8 @@
             return ((when - this.origin) % this.duration + this.duration) % this.duration;
         }
 
-        // Sets the dry or the processed line. While playing, the new one takes over at `when` where the old one was.
+        // Sets the dry or the processed line. While playing, the new one takes over at `when` where the old one
+        // was, the two crossing over in a fade.
         async load(side, url, when) {
             this.urls[side] = url;
             const buffer = await this.decode(url);
@@ -64,17 +82,28 @@
                 return;
             this.duration = buffer.duration;
             if (this.playing)
-                this.start(side, buffer, this.frameTime(when ?? this.context.currentTime));
+                this.start(side, buffer, this.frameTime(when ?? this.context.currentTime), true);
         }
 
-        start(side, buffer, when) {
+        start(side, buffer, when, fade) {
             const source = this.context.createBufferSource();
             source.buffer = buffer;
             source.loop = true;
-            source.connect(this.gains[side]);
+            const level = this.context.createGain();
+            source.connect(level).connect(this.gains[side]);
             source.start(when, this.frameTime(this.position(when)));
-            this.sources[side]?.stop(when);
-            this.sources[side] = source;
+            const old = this.sources[side];
+            if (old && fade) {
+                level.gain.setValueAtTime(0, when);
+                level.gain.linearRampToValueAtTime(1, when + fadeSeconds);
+                old.level.gain.cancelScheduledValues(when);
+                old.level.gain.setValueAtTime(1, when);
+                old.level.gain.linearRampToValueAtTime(0, when + fadeSeconds);
+                old.source.stop(when + fadeSeconds);
+            } else {
+                old?.source.stop(when);
+            }
+            this.sources[side] = { source, level };
         }
 
         async play(when) {
@@ -90,8 +119,8 @@
             const at = this.frameTime(when ?? this.context.currentTime);
             this.origin = at - this.pausedAt;
             this.playing = true;
-            this.start('dry', buffers[0], at);
-            this.start('processed', buffers[1], at);
+            this.start('dry', buffers[0], at, false);
+            this.start('processed', buffers[1], at, false);
         }
 
         pause(when) {
@@ -101,7 +130,7 @@
             this.pausedAt = this.position(at);
             this.playing = false;
             for (const side of ['dry', 'processed']) {
-                this.sources[side]?.stop(at);
+                this.sources[side]?.source.stop(at);
                 this.sources[side] = null;
             }
         }
@@ -114,7 +143,7 @@
             const at = this.frameTime(this.context.currentTime);
             this.origin = at - seconds;
             for (const side of ['dry', 'processed'])
-                this.start(side, this.sources[side].buffer, at);
+                this.start(side, this.sources[side].source.buffer, at, true);
         }
 
         listen(side, when) {
@@ -128,98 +157,6 @@
                 gain.gain.setValueAtTime(1 - heard, at);
                 gain.gain.linearRampToValueAtTime(heard, at + fadeSeconds);
             }
-        }
-    }
-
-    // Audio elements, for a page opened from disk. Two elements started together play on one clock but start a
-    // few milliseconds apart, and a seek lands tens of milliseconds late; so the silent one is brought to the
-    // heard one by playing it a little faster or slower (a seek only when they are far apart), and the heard one
-    // always plays at its own pace.
-    class ElementEngine {
-        constructor() {
-            this.elements = { dry: new Audio(), processed: new Audio() };
-            for (const element of Object.values(this.elements)) {
-                element.preload = 'auto';
-                element.loop = true;
-            }
-            this.side = 'processed';
-            this.elements.dry.muted = true;
-            this.playing = false;
-            this.timer = null;
-        }
-
-        get duration() {
-            return this.elements.processed.duration || 0;
-        }
-
-        position() {
-            return this.elements[this.side].currentTime;
-        }
-
-        silent() {
-            return this.elements[this.side === 'dry' ? 'processed' : 'dry'];
-        }
-
-        // How far the silent element is behind the heard one, in seconds, across the loop's end.
-        lag() {
-            const duration = this.duration;
-            let lag = this.position() - this.silent().currentTime;
-            if (duration > 0 && Math.abs(lag) > duration / 2)
-                lag -= Math.sign(lag) * duration;
-            return lag;
-        }
-
-        follow() {
-            const silent = this.silent();
-            const lag = this.lag();
-            if (Math.abs(lag) > seekBeyondSeconds) {
-                silent.currentTime = this.position();
-                silent.playbackRate = 1;
-            } else {
-                silent.playbackRate = Math.abs(lag) < alignedSeconds ? 1 : 1 + Math.max(-0.2, Math.min(0.2, lag * followGain));
-            }
-        }
-
-        async load(side, url) {
-            const element = this.elements[side];
-            const at = this.position();
-            element.src = url;
-            element.currentTime = at;
-            if (this.playing)
-                await element.play();
-        }
-
-        async play() {
-            if (this.playing)
-                return;
-            this.playing = true;
-            const at = this.position();
-            this.elements.dry.currentTime = at;
-            this.elements.processed.currentTime = at;
-            await Promise.all([this.elements.dry.play(), this.elements.processed.play()]);
-            this.timer ??= setInterval(() => this.follow(), followSeconds * 1000);
-        }
-
-        pause() {
-            this.playing = false;
-            clearInterval(this.timer);
-            this.timer = null;
-            for (const element of Object.values(this.elements)) {
-                element.pause();
-                element.playbackRate = 1;
-            }
-        }
-
-        seek(seconds) {
-            for (const element of Object.values(this.elements))
-                element.currentTime = seconds;
-        }
-
-        listen(side) {
-            this.side = side;
-            this.elements[side].playbackRate = 1;
-            this.elements.dry.muted = side !== 'dry';
-            this.elements.processed.muted = side !== 'processed';
         }
     }
 
@@ -248,6 +185,17 @@
                 input.addEventListener('change', () => this.engine?.listen(input.value));
             for (const input of root.querySelectorAll('input[name="setting"]'))
                 input.addEventListener('change', () => this.choose(input));
+            // Space plays and pauses from anywhere on the page but a field that takes text, and a button, which
+            // Space presses anyway.
+            document.addEventListener('keydown', event => {
+                const target = event.target;
+                const typing = target.isContentEditable || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT'
+                    || (target.tagName === 'INPUT' && !['radio', 'checkbox', 'range'].includes(target.type));
+                if (event.key !== ' ' || event.repeat || event.altKey || event.ctrlKey || event.metaKey || typing || target.tagName === 'BUTTON')
+                    return;
+                event.preventDefault();
+                this.toggle();
+            });
         }
 
         chosen(name) {
@@ -261,8 +209,9 @@
         }
 
         makeEngine() {
-            const fromDisk = location.protocol === 'file:' || typeof AudioContext !== 'function';
-            const engine = fromDisk ? new ElementEngine() : new BufferEngine(new AudioContext({ sampleRate: Number(this.root.dataset.rate) }));
+            if (typeof AudioContext !== 'function')
+                throw new Error('this browser has no Web Audio');
+            const engine = new BufferEngine(new AudioContext({ sampleRate: Number(this.root.dataset.rate) }));
             engine.listen(this.chosen('side').value);
             engine.seek(Number(this.positionSlider.value));
             engine.load('dry', this.root.dataset.dry).catch(error => this.fail(error));
@@ -271,7 +220,13 @@
         }
 
         async toggle() {
-            this.engine ??= this.makeEngine();
+            if (this.playButton.disabled)
+                return;
+            try {
+                this.engine ??= this.makeEngine();
+            } catch (error) {
+                return this.fail(error);
+            }
             if (this.engine.playing) {
                 this.engine.pause();
                 this.showPlaying(false);
@@ -317,7 +272,7 @@
         }
     }
 
-    window.TavonePlayer = { BufferEngine, ElementEngine, players: [] };
+    window.TavonePlayer = { BufferEngine, players: [] };
     for (const root of document.querySelectorAll('.player'))
         window.TavonePlayer.players.push(new Player(root));
 })();
