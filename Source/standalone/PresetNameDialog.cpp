@@ -82,6 +82,9 @@ void PresetNameDialog::close()
         closed();   // may delete this dialog: the last thing done here
 }
 
+// Keys that reach the dialog itself: while it is modal, the window hands it every key its name field did not get,
+// which is every key when the window manager keeps the keyboard's focus on the window (focus that follows the
+// pointer), where a component cannot take it. They go on to the name field, so typing always types the name.
 bool PresetNameDialog::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
@@ -89,7 +92,7 @@ bool PresetNameDialog::keyPressed (const juce::KeyPress& key)
         cancel();
         return true;
     }
-    return false;
+    return name.keyPressed (key);
 }
 
 void PresetNameDialog::paint (juce::Graphics& g)

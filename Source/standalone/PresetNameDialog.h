@@ -4,10 +4,10 @@
 
 #include <functional>
 
-// The dialog that asks for a preset's name, inside the program's own window: its name field has the keyboard as
-// soon as it opens (a separate dialog window gets none until it is clicked where no window manager hands it over),
-// and a name that cannot be used keeps the dialog open with the reason under the field and the name in it to
-// correct.
+// The dialog that asks for a preset's name, inside the program's own window: its name field takes typing as soon as
+// it opens, whether or not the window manager lets a component take the keyboard (a separate dialog window got
+// none until it was clicked), and a name that cannot be used keeps the dialog open with the reason under the field
+// and the name in it to correct.
 namespace tavone::standalone
 {
 class PresetNameDialog final : public juce::Component,

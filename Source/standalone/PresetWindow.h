@@ -195,11 +195,13 @@ private:
         keepInUse();
     }
 
-    // The preset in use, into the settings file at once: a program killed later still knows it.
+    // The preset in use, and the setting it made, into the settings file at once: a program killed later still
+    // starts with both.
     void keepInUse()
     {
         if (auto* settings = pluginHolder->settings.get())
         {
+            pluginHolder->savePluginState();
             inUse.save (*settings);
             if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
                 file->saveIfNeeded();

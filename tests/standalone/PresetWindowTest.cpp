@@ -149,8 +149,14 @@ TEST (PresetWindow, SavesRenamesAndDeletesThePlayersPresets)
         return dialog.reasonShown();
     };
 
+    // Where the window manager keeps the keyboard's focus on the window itself (focus that follows the pointer), no
+    // component has it: typing still types the name.
     auto& refused = openDialog (OptionsMenu::savePresetItem);
-    type (*window, "Slap Pop");
+    juce::Component::unfocusAllComponents();
+    ASSERT_FALSE (refused.nameField().hasKeyboardFocus (false));
+    type (*window, "Slap");
+    refused.nameField().grabKeyboardFocus();
+    type (*window, " Pop");
     pressReturn (*window);
     EXPECT_EQ (reasonOf (refused), "\"Slap Pop\" is a factory preset: choose another name.");
     EXPECT_EQ (refused.nameField().getText(), "Slap Pop");
