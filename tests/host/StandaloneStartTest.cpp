@@ -58,14 +58,8 @@ TEST (StandaloneSettings, OfferNoMidi)
     juce::StandalonePluginHolder holder (&settings, false);
     holder.showAudioSettingsDialog();
 
-    juce::DialogWindow* dialog = nullptr;
-    ASSERT_TRUE (testsupport::waitUntil ([&]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                dialog = window;
-        return dialog != nullptr;
-    }));
+    auto* dialog = testsupport::waitForDesktopWindow<juce::DialogWindow>();
+    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Audio Settings");
 
     juce::StringArray midiTexts;

@@ -194,14 +194,8 @@ TEST (PresetWindow, SavesRenamesAndDeletesThePlayersPresets)
 
     // Delete asks first; the answer is the dialog's Delete button.
     window->chosen (itemOf (*window, OptionsMenu::firstDeleteItem, "Growl Live"));
-    juce::AlertWindow* question = nullptr;
-    ASSERT_TRUE (testsupport::waitUntil ([&]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                question = alert;
-        return question != nullptr;
-    }));
+    auto* question = testsupport::waitForDesktopWindow<juce::AlertWindow>();
+    ASSERT_NE (question, nullptr);
     question->triggerButtonClick ("Delete");
     EXPECT_TRUE (testsupport::waitUntil ([&] { return ! mine.getChildFile ("Growl Live.state").exists(); }));
     EXPECT_TRUE (testsupport::waitUntil ([&] { return window->getName() == programName; })) << window->getName();

@@ -25,4 +25,21 @@ void runMessageLoopFor (int milliseconds);
 // Waits until the component's window is mapped and viewable on the display, so that input sent to it is not
 // raced by the window's own creation.
 bool waitUntilViewable (juce::Component& topLevel);
+
+// Waits until a window of type `Window` is on the desktop (a dialog that the code under test opened) and gives it;
+// nothing when none came before the deadline.
+template <typename Window>
+Window* waitForDesktopWindow()
+{
+    Window* found = nullptr;
+    waitUntil ([&found]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<Window*> (desktop.getComponent (i)))
+                found = window;
+        return found != nullptr;
+    });
+    return found;
+}
 } // namespace testsupport
