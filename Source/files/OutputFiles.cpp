@@ -365,12 +365,15 @@ juce::Result PendingFile::commit()
     if (committed)
         return juce::Result::ok();
 
-    // The owner before the permissions: a change of owner clears the set-user and set-group bits.
+    // The owner before the permissions: a change of owner clears the set-user and set-group bits. Only root may
+    // give a file to another user; anyone else keeps the group where they belong to it, and becomes the owner.
     struct stat replaced {};
     if (::stat (path (target), &replaced) == 0 && S_ISREG (replaced.st_mode))
     {
         if (::chown (path (temporary), replaced.st_uid, replaced.st_gid) != 0)
-            [[maybe_unused]] const auto groupOnly = ::chown (path (temporary), static_cast<uid_t> (-1), replaced.st_gid);
+        {
+            [[maybe_unused]] const int groupKept = ::chown (path (temporary), static_cast<uid_t> (-1), replaced.st_gid);
+        }
         if (::chmod (path (temporary), replaced.st_mode & 07777) != 0)
             return failure (errno);
     }

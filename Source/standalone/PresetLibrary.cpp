@@ -125,10 +125,10 @@ bool PresetLibrary::load (juce::AudioProcessor& processor, const Preset& preset)
     if (state.isEmpty())
         return false;
     auto* footswitch = footswitchOf (processor);
-    const auto on = footswitch != nullptr ? footswitch->getValue() : 0.0f;
+    const auto footswitchBefore = footswitch != nullptr ? footswitch->getValue() : 0.0f;
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    if (footswitch != nullptr && footswitch->getValue() != on)
-        footswitch->setValueNotifyingHost (on);
+    if (footswitch != nullptr && ! juce::approximatelyEqual (footswitch->getValue(), footswitchBefore))
+        footswitch->setValueNotifyingHost (footswitchBefore);
     return true;
 }
 

@@ -102,9 +102,13 @@ TEST (PresetWindow, NamesThePresetInUseAndKeepsItAndItsSizeOverARestart)
     auto& processor = dynamic_cast<TavoneBassAudioProcessor&> (*window->pluginHolder->processor);
     const auto& slapPop = *tavone::presets::findFactoryPreset ("Slap Pop");
     for (size_t i = 0; i < tavone::presets::parameterOrder.size(); ++i)
+    {
         if (juce::String (tavone::presets::parameterOrder[i]) != ParamIDs::bypass)
+        {
             EXPECT_EQ (processor.parameters.getRawParameterValue (tavone::presets::parameterOrder[i])->load(), slapPop.values[i])
                 << tavone::presets::parameterOrder[i];
+        }
+    }
 
     const auto presetsMid = parameter (*window, ParamIDs::mid).getValue();
     parameter (*window, ParamIDs::mid).setValueNotifyingHost (presetsMid < 0.5f ? 0.9f : 0.1f);
