@@ -171,16 +171,7 @@ void remove (int slot)
         slots[slot].used.store (false);
 }
 
-sigset_t handledSet()
-{
-    sigset_t set;
-    sigemptyset (&set);
-    for (const int signal : handledSignals())
-        sigaddset (&set, signal);
-    return set;
-}
-} // namespace
-
+// The signals install() handles.
 const std::vector<int>& handledSignals()
 {
     static const std::vector<int> signals = []
@@ -194,6 +185,16 @@ const std::vector<int>& handledSignals()
     }();
     return signals;
 }
+
+sigset_t handledSet()
+{
+    sigset_t set;
+    sigemptyset (&set);
+    for (const int signal : handledSignals())
+        sigaddset (&set, signal);
+    return set;
+}
+} // namespace
 
 void install()
 {

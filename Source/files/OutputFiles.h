@@ -48,7 +48,6 @@ public:
     // Where the contents go; every write into it is checked, and the first failure is kept.
     juce::OutputStream& stream();
     const juce::File& getDestination() const { return destination; }
-    const juce::File& getTemporary() const { return temporary; }
 
     // Whether the file is still whole so far; the reason when not.
     juce::Result status() const;
@@ -82,9 +81,6 @@ public:
     // file the reason belongs to.
     juce::Result commitAll (juce::File* failedFile = nullptr);
 
-    bool isEmpty() const { return files.empty(); }
-    const std::vector<std::unique_ptr<PendingFile>>& pending() const { return files; }
-
 private:
     std::vector<std::unique_ptr<PendingFile>> files;
 };
@@ -103,7 +99,5 @@ void install();
 // From here on the run finishes: those signals are held off (and forgotten when the program ends), so that a run
 // that has begun putting its files in place puts all of them there.
 void holdOff();
-// The signals install() handles.
-const std::vector<int>& handledSignals();
 } // namespace interruption
 } // namespace tavone::files

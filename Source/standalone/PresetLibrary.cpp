@@ -187,7 +187,7 @@ juce::String PresetLibrary::rename (const Preset& preset, const juce::String& ne
         return problem;
     const auto target = playerFileFor (newName);
     // A name that differs only in case is the same preset renamed, not another one.
-    if (target.exists() && target.getFileName() != preset.file.getFileName() && ! target.getFileName().equalsIgnoreCase (preset.file.getFileName()))
+    if (target.exists() && ! target.getFileName().equalsIgnoreCase (preset.file.getFileName()))
         return "You have a preset called \"" + newName + "\" already: choose another name.";
     if (! preset.file.moveFileTo (target))
         return "Cannot rename " + preset.file.getFullPathName() + ".";

@@ -34,7 +34,6 @@ PresetNameDialog::PresetNameDialog (const juce::String& titleText, const juce::S
     cancelButton.onClick = [this] { cancel(); };
     for (auto* child : std::initializer_list<juce::Component*> { &title, &reason, &name, &saveButton, &cancelButton })
         addAndMakeVisible (child);
-    setWantsKeyboardFocus (false);
 }
 
 void PresetNameDialog::showOver (juce::Component& parent)

@@ -119,9 +119,9 @@ private:
     // player's presets asks first: Save again replaces it.
     void askForName()
     {
-        replaceConfirmed = {};
         const auto own = inUse.file().getParentDirectory() == library.playerFolder;
-        askFor (TRANS ("Save as preset"), own ? inUse.file().getFileNameWithoutExtension() : juce::String(), [this] (const juce::String& name) -> juce::String
+        askFor (TRANS ("Save as preset"), own ? inUse.file().getFileNameWithoutExtension() : juce::String(),
+                [this, replaceConfirmed = juce::String()] (const juce::String& name) mutable -> juce::String
         {
             if (const auto problem = library.problemWithName (name); problem.isNotEmpty())
                 return problem;
@@ -215,7 +215,6 @@ private:
     const PresetLibrary library;
     std::vector<Preset> shownPresets;
     PresetInUse inUse;
-    juce::String replaceConfirmed;
     std::unique_ptr<PresetNameDialog> nameDialog;
 };
 } // namespace tavone::standalone

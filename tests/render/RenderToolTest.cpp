@@ -374,6 +374,9 @@ TEST (RenderTool, BadInputFailsWithOneLineAndLeavesNoOutput)
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 }
 
+// What goes before a command to run it as an ordinary user (nobody), where the suite runs as root.
+const juce::String asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+
 // A file's bytes, to show that a run left it as it was.
 juce::MemoryBlock contentsOf (const juce::File& file)
 {
@@ -906,13 +909,12 @@ TEST (RenderTool, AnExistingOutputKeepsItsLinkItsPermissionsOwnerAndProtection)
     EXPECT_EQ (fileNamesIn (scratch.folder), juce::StringArray ({ "hard.wav", "link.wav", "target.wav" }));
 
     // Write protection, as the user running the tests and, when that is root, as an ordinary user too.
-    const juce::String asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
     ASSERT_EQ (::chmod (scratch.folder.getFullPathName().toRawUTF8(), 0777), 0);
     const auto protectedFile = scratch.file ("protected.wav");
     const auto shut = scratch.file ("shut");
     shut.createDirectory();
     ASSERT_EQ (::chmod (shut.getFullPathName().toRawUTF8(), 0555), 0);
-    for (const auto& user : root ? juce::StringArray { "", asUser } : juce::StringArray { "" })
+    for (const auto& user : root ? juce::StringArray { "", asNobody } : juce::StringArray { "" })
     {
         SCOPED_TRACE (user.isEmpty() ? "as the tests' user" : "as nobody");
         protectedFile.deleteFile();
@@ -991,8 +993,7 @@ TEST (RenderTool, ATargetThatIsNoRegularFileIsRefusedAndKept)
     EXPECT_EQ (fileNamesIn (scratch.folder), root ? juce::StringArray ({ "fifo", "null" }) : juce::StringArray ({ "fifo" }));
 
     // As an ordinary user, the system's own null device gets the true reason too (not a folder's).
-    const auto asUser = root ? juce::String ("setpriv --reuid=65534 --regid=65534 --clear-groups -- ") : juce::String();
-    const auto devNull = scratch.runShell (asUser + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o /dev/null");
+    const auto devNull = scratch.runShell ((root ? asNobody : juce::String()) + shellQuoted (TAVONE_RENDER_PROGRAM) + " -o /dev/null");
     EXPECT_EQ (devNull.err.trimEnd(), "tavone-render: cannot write /dev/null: it is a device, not a regular file");
 }
 

@@ -2,8 +2,8 @@
 //   tavone-presets OUTPUT_FOLDER            writes one VST3 preset file "<name>.vstpreset" per preset
 //   tavone-presets --states OUTPUT_FOLDER   writes one state file "<name>.state" per preset: the processor's own
 //                                           saved state, as the standalone program and the renderer load it
-// (OUTPUT_FOLDER is made when missing; every file is written, or none)
 //   tavone-presets --lv2 BUNDLE             completes a built LV2 bundle: its presets, maker and licence
+// An OUTPUT_FOLDER is made when missing; every file is written, or none.
 #include "FactoryPresets.h"
 #include "Lv2Bundle.h"
 #include "PluginProcessor.h"

@@ -40,8 +40,9 @@ AudioFileWriter::AudioFileWriter (tavone::files::PendingFile& pendingFile, doubl
 
 void AudioFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples) || file.status().failed())
-        fail (file.status().failed() ? file.status().getErrorMessage() : juce::String ("the encoder refused the audio"));
+    const bool written = writer->writeFromAudioSampleBuffer (block, 0, numSamples);
+    if (const auto status = file.status(); ! written || status.failed())
+        fail (status.failed() ? status.getErrorMessage() : juce::String ("the encoder refused the audio"));
 }
 
 void AudioFileWriter::close()

@@ -143,15 +143,15 @@ void loadStateData (TavoneBassAudioProcessor& processor, const juce::MemoryBlock
         // The plug-in restores such a state as a host would have it: what it does not know it ignores, and what
         // lies beyond a control's range it takes as the range's end. The user hears of both.
         const auto* known = processor.parameters.getParameter (id);
+        const double value = valueText.getDoubleValue();
         if (known == nullptr)
             std::cerr << "tavone-render: warning: " << name << " sets " << id << ", which is no parameter of " << processor.getName()
                       << "; it is ignored\n";
         else if (const auto& range = known->getNormalisableRange(); parameter->hasAttribute ("value")
-                 && (valueText.getDoubleValue() < range.start || valueText.getDoubleValue() > range.end))
+                 && (value < range.start || value > range.end))
             std::cerr << "tavone-render: warning: " << name << " holds " << valueText << " for " << id << ", beyond its range "
                       << formatValue (range.start, range.interval) << " to " << formatValue (range.end, range.interval) << "; "
-                      << formatValue (range.snapToLegalValue (static_cast<float> (valueText.getDoubleValue())), range.interval)
-                      << " is used\n";
+                      << formatValue (range.snapToLegalValue (static_cast<float> (value)), range.interval) << " is used\n";
     }
 
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));

@@ -110,12 +110,16 @@ function siteLink(href) {
     return anchor === undefined ? target : `${target}#${anchor}`;
 }
 
-// A file offered for download, copied into the site's download folder: its name, size and SHA-256 sum.
-function offer(file, site) {
-    const name = path.basename(file);
-    copyInto(file, path.join(site, 'download', name));
+// A file the page offers for download: its name, size and SHA-256 sum.
+function described(file) {
     const bytes = fs.readFileSync(file);
-    return { name, size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+    return { name: path.basename(file), size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+}
+
+// A file copied into the site's download folder, described.
+function offer(file, site) {
+    copyInto(file, path.join(site, 'download', path.basename(file)));
+    return described(file);
 }
 
 // What the page offers for download: the packages found in `dist` (the newest of each kind), and an archive of
@@ -137,9 +141,9 @@ function downloads(dist, site, projectVersion) {
         const name = `wyv-tavone-bass-${projectVersion}-source.tar.gz`;
         const file = path.join(site, 'download', name);
         fs.mkdirSync(path.dirname(file), { recursive: true });
-        run('git', ['-C', root, 'archive', '--format=tar.gz', `--prefix=wyv-tavone-bass-${projectVersion}/`, '-o', file, 'HEAD']);
-        const bytes = fs.readFileSync(file);
-        source = { name, folder: `wyv-tavone-bass-${projectVersion}`, size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+        const folder = `wyv-tavone-bass-${projectVersion}`;
+        run('git', ['-C', root, 'archive', '--format=tar.gz', `--prefix=${folder}/`, '-o', file, 'HEAD']);
+        source = { ...described(file), folder };
     }
     return { version, deb: deb && offer(deb, site), archive: archive && offer(archive, site), source };
 }
