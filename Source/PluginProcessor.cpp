@@ -127,14 +127,11 @@ void TavoneBassAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 {
     const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
     const int inputChannels = std::max (1, getTotalNumInputChannels());
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxBlock),
-                                        static_cast<juce::uint32> (getTotalNumOutputChannels()) };
-
     currentSampleRate = sampleRate;
     maxChunkSize = maxBlock;
     inputMeter.prepare (sampleRate);
     outputMeter.prepare (sampleRate);
-    chain.prepare (spec, inputChannels);
+    chain.prepare ({ sampleRate, maxBlock }, inputChannels);
     const int latency = chain.getLatencySamples();
 
     size_t numStates = 0;
@@ -242,7 +239,9 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
         return;
     }
 
-    chainPaths = chain.process (buffer, chunkControls, inputMeter, probingRest, limiterInputSteady);
+    const tavone::dsp::ChannelSpan channels { buffer.getArrayOfWritePointers(), static_cast<size_t> (buffer.getNumChannels()),
+                                              static_cast<size_t> (numSamples) };
+    chainPaths = chain.process (channels, chunkControls, inputMeter, probingRest, limiterInputSteady);
 
     if (bypassFade.isSmoothing() || bypassHoldSamples > 0)
         crossfadeWithDelayedInput (buffer);
@@ -256,10 +255,10 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
         nonFiniteGuardTrips.fetch_add (1, std::memory_order_relaxed);
     }
 
-    outputMeter.process (buffer);
+    outputMeter.process (channels.firstChannels (2));
 
     std::array<float, 2> output {};
-    if (probingRest && limiterInputSteady && tavone::chain::isSteadyChunk (buffer, &output) && isSteady() && stateKept())
+    if (probingRest && limiterInputSteady && tavone::chain::isSteadyChunk (channels, &output) && isSteady() && stateKept())
     {
         const bool sameRest = lastRest.valid && lastRest.controls.sameBitsAs (chunkControls) && lastRest.paths.sameAs (chainPaths)
                            && std::equal (output.begin(), output.end(), lastRest.output.begin(), tavone::dsp::sameBits);

@@ -4,12 +4,15 @@
 // percentile of the block times against the oversamplers' mean ("p99_vs_oversamplers").
 #include "PluginProcessor.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <type_traits>
 
 namespace
 {
@@ -105,9 +108,19 @@ struct OversamplerPair
     {
     }
 
+    // The framework's class takes its own block type, the project's a span of the same channels.
     void process (juce::AudioBuffer<float>& buffer)
     {
-        juce::dsp::AudioBlock<float> block (buffer);
+        if constexpr (std::is_same_v<Oversampler, tavone::dsp::HalfBandOversampler>)
+            processBlock (tavone::dsp::ChannelSpan { buffer.getArrayOfWritePointers(), static_cast<size_t> (buffer.getNumChannels()),
+                                                     static_cast<size_t> (buffer.getNumSamples()) });
+        else
+            processBlock (juce::dsp::AudioBlock<float> (buffer));
+    }
+
+    template <typename Block>
+    void processBlock (Block block)
+    {
         for (auto* oversampler : { &first, &second })
         {
             oversampler->processSamplesUp (block);

@@ -100,7 +100,7 @@ add_custom_command(OUTPUT ${icons} ${compressed} "${preset_folder}/.made"
     ${icon_commands}
     ${compress_commands}
     DEPENDS tavone-presets tavone-snapshot ${manual_pages} "${packaging_build}/changelog.Debian"
-            "${CMAKE_SOURCE_DIR}/tools/presets/FactoryPresets.h"
+            "${CMAKE_SOURCE_DIR}/Source/presets/FactoryPresets.h"
     COMMENT "Making the factory preset files, the icon and the compressed manual pages and changelog"
     VERBATIM)
 add_custom_target(tavone-package-files ALL DEPENDS ${icons} ${compressed} "${preset_folder}/.made")

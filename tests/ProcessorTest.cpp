@@ -3,6 +3,8 @@
 #include "support/ChainHarness.h"
 #include "support/Measure.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

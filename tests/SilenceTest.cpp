@@ -2,7 +2,7 @@
 // bit for bit, before, during and after, against a processor that never skips.
 #include "support/AllocationCounter.h"
 #include "support/ChainHarness.h"
-#include "../tools/presets/FactoryPresets.h"
+#include "../Source/presets/FactoryPresets.h"
 #include "../tools/render/DemoBassLine.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,27 @@
 #pragma once
 
-#include "../Parameters.h"
+#include "ControlRanges.h"
+#include "../dsp/ChannelSpan.h"
 #include "../dsp/DspMath.h"
 #include "../dsp/HalfBandOversampler.h"
 #include "../dsp/SvfEqBand.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 
-// What the chain's stages share: the controls as a chunk reads them, the chunk as the stages see it, and the
-// patterns of their loops.
+// What the chain's stages share: what a preparation tells them, the controls as a chunk reads them, the chunk as the
+// stages see it, and the patterns of their loops.
 namespace tavone::chain
 {
+// What every stage is prepared for: the sample rate, and the most samples a chunk may hold.
+struct PrepareSpec
+{
+    double sampleRate;
+    int maximumBlockSize;
+};
+
 // Every control's plain value as a chunk reads it, once as the chunk starts: every stage of the chunk sees the
 // same values, and a chunk can tell whether it has the controls the chain came to rest with.
 struct Controls
@@ -40,6 +46,8 @@ struct Chunk
     int numSamples;
     double seconds;
     ChannelPair main, lowBoost, saturation;
+
+    size_t numChannels() const noexcept { return main.right != nullptr ? 2 : 1; }
 };
 
 // A path with nothing to do (saturation mixed out, compressor off) keeps running for two seconds, so that its
@@ -113,6 +121,16 @@ void forEachChannel (const ChannelPair& destination, const ChannelPair& source, 
     f (destination.left, static_cast<const float*> (source.left));
     if (destination.right != nullptr)
         f (destination.right, static_cast<const float*> (source.right));
+}
+
+// `destination` gets `source` times `gain`, sample for sample: a pair of the same layout, a chunk long.
+inline void copyWithGain (const ChannelPair& destination, const ChannelPair& source, float gain, int numSamples) noexcept
+{
+    forEachChannel (destination, source, [gain, numSamples] (float* to, const float* from)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            to[i] = from[i] * gain;
+    });
 }
 
 // A chunk's designs: one for every sample while a control ramps, else one for the whole chunk (a smoother that has
@@ -201,26 +219,25 @@ inline void holdFirstValue (float* track, int designs, int numSamples) noexcept
 }
 
 // The channels of `buffer` that `oversampler` was prepared for (all of them with an accepted layout).
-inline juce::dsp::AudioBlock<float> oversamplerBlock (juce::AudioBuffer<float>& buffer, const dsp::HalfBandOversampler& oversampler)
+inline dsp::ChannelSpan oversamplerBlock (const dsp::ChannelSpan& buffer, const dsp::HalfBandOversampler& oversampler) noexcept
 {
-    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (
-        0, std::min (static_cast<size_t> (buffer.getNumChannels()), oversampler.getNumChannels()));
+    return buffer.firstChannels (oversampler.getNumChannels());
 }
 
 // Whether each channel holds one value all through, bit for bit (at most two channels); those values go to
 // `values` when given.
-inline bool isSteadyChunk (const juce::AudioBuffer<float>& buffer, std::array<float, 2>* values = nullptr) noexcept
+inline bool isSteadyChunk (const dsp::ChannelSpan& buffer, std::array<float, 2>* values = nullptr) noexcept
 {
-    if (buffer.getNumChannels() > 2)
+    if (buffer.numChannels > 2)
         return false;
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    for (size_t c = 0; c < buffer.numChannels; ++c)
     {
-        const float* samples = buffer.getReadPointer (c);
-        if (! std::all_of (samples, samples + buffer.getNumSamples(), [first = samples[0]] (float x) { return dsp::sameBits (x, first); }))
+        const float* samples = buffer.channel (c);
+        if (! std::all_of (samples, samples + buffer.numSamples, [first = samples[0]] (float x) { return dsp::sameBits (x, first); }))
             return false;
         if (values != nullptr)
-            (*values)[static_cast<size_t> (c)] = samples[0];
+            (*values)[c] = samples[0];
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ChainKit.h"
 #include "Tuning.h"
 #include "../dsp/LookaheadPeakLimiter.h"
+#include "../dsp/RampedGain.h"
 
 namespace tavone::chain
 {
@@ -13,22 +14,21 @@ struct OutputStage
     static float gainFor (float knob) noexcept { return dsp::decibelsToGain (tuning::outputDbPerUnit * knob + tuning::outputOffsetDb); }
 
     dsp::LookaheadPeakLimiter limiter;
-    juce::dsp::Gain<float> gain;
+    dsp::RampedGain gain;
 
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    void prepare (const PrepareSpec& spec)
     {
-        gain.prepare (spec);
-        gain.setRampDurationSeconds (tuning::rampSeconds);
+        gain.prepare (spec.sampleRate, tuning::rampSeconds);
         limiter.prepare (spec.sampleRate);
     }
 
-    void process (juce::AudioBuffer<float>& buffer, const Chunk& chunk, float knob) noexcept
+    // The output gain runs on every channel of `buffer`, the chunk's and any beyond them.
+    void process (const dsp::ChannelSpan& buffer, const Chunk& chunk, float knob) noexcept
     {
         limiter.processSamples (chunk.main.left, chunk.main.right, chunk.numSamples);
 
-        juce::dsp::AudioBlock<float> block (buffer);
         gain.setGainLinear (gainFor (knob));
-        gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        gain.process (buffer);
     }
 };
 } // namespace tavone::chain

@@ -22,7 +22,7 @@ struct ParallelCompression
     static Setting settingFor (float knob) noexcept
     {
         using namespace tuning;
-        const float amount = juce::jlimit (0.0f, 1.0f, (knob - pcompAmountFromKnob) / (ParamRanges::unipolarKnobMax - pcompAmountFromKnob));
+        const float amount = std::clamp ((knob - pcompAmountFromKnob) / (ParamRanges::unipolarKnobMax - pcompAmountFromKnob), 0.0f, 1.0f);
         return { knob >= pcompOnFrom ? 1.0f : 0.0f, pcompRestThresholdDb - pcompThresholdRangeDb * amount, pcompMaxMakeupDb * amount };
     }
 

@@ -15,9 +15,10 @@ struct PreSaturation
     std::unique_ptr<dsp::HalfBandOversampler> oversampler;
     std::array<dsp::SvfEqBand, 2> lowBell, upperBell;
 
-    void prepare (float sampleRate, size_t numChannels, size_t maxBlock)
+    void prepare (const PrepareSpec& spec, size_t numChannels)
     {
-        oversampler = std::make_unique<dsp::HalfBandOversampler> (numChannels, maxBlock);
+        const auto sampleRate = static_cast<float> (spec.sampleRate);
+        oversampler = std::make_unique<dsp::HalfBandOversampler> (numChannels, static_cast<size_t> (spec.maximumBlockSize));
         for (size_t c = 0; c < 2; ++c)
         {
             lowBell[c].prepare (sampleRate);
@@ -35,13 +36,12 @@ struct PreSaturation
             band->s1 = band->s2 = 0.0f;
     }
 
-    void shape (juce::AudioBuffer<float>& buffer)
+    void shape (const dsp::ChannelSpan& buffer)
     {
-        auto block = oversamplerBlock (buffer, *oversampler);
-        auto oversampled = oversampler->processSamplesUp (block);
+        const auto block = oversamplerBlock (buffer, *oversampler);
+        const auto oversampled = oversampler->processSamplesUp (block);
 
-        for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-            applyPreSaturationCurve (oversampled.getChannelPointer (c), oversampled.getNumSamples());
+        oversampled.forEachChannel ([&] (float* samples) { applyPreSaturationCurve (samples, oversampled.numSamples); });
 
         oversampler->processSamplesDown (block);
     }

@@ -4,6 +4,7 @@
 #include "SaturationCurves.h"
 #include "Tuning.h"
 #include "../dsp/FirstOrderFilter.h"
+#include "../dsp/RampedGain.h"
 
 #include <memory>
 #include <vector>
@@ -36,28 +37,26 @@ struct SaturationPath
     static float driveGainFor (float knob) noexcept { return dsp::decibelsToGain (tuning::satDriveDbPerUnit * knob); }
     static float mixGainFor (float knob) noexcept { return tuning::satMixPerUnit * knob; }
 
-    juce::AudioBuffer<float> buffer;
+    dsp::ChannelBuffer buffer;
     IdleRule idle;
-    juce::dsp::Gain<float> driveGain;
+    dsp::RampedGain driveGain;
     std::array<dsp::FirstOrderFilter, 2> highPass;
     std::array<dsp::SvfEqBand, 2> voicingBell;
     std::unique_ptr<dsp::HalfBandOversampler> oversampler;
     std::array<dsp::SvfEqBand, 2> postShelf;
-    juce::dsp::Gain<float> mixGain;
+    dsp::RampedGain mixGain;
     std::vector<float> mixTrack;   // the mix gain for every sample of the chunk
 
-    void prepare (const juce::dsp::ProcessSpec& spec, size_t numChannels)
+    void prepare (const PrepareSpec& spec, size_t numChannels)
     {
         const auto rate = static_cast<float> (spec.sampleRate);
-        const auto maxBlock = static_cast<int> (spec.maximumBlockSize);
-        driveGain.prepare (spec);
-        driveGain.setRampDurationSeconds (tuning::rampSeconds);
-        mixGain.prepare (spec);
-        mixGain.setRampDurationSeconds (tuning::narrowRampSeconds);
-        oversampler = std::make_unique<dsp::HalfBandOversampler> (numChannels, spec.maximumBlockSize);
-        // Sized for the largest chunk of either layout, even when the host announces 0: no chunk may grow it.
-        buffer.setSize (2, maxBlock);
-        mixTrack.assign (static_cast<size_t> (maxBlock), 0.0f);
+        const auto maxBlock = static_cast<size_t> (spec.maximumBlockSize);
+        driveGain.prepare (spec.sampleRate, tuning::rampSeconds);
+        mixGain.prepare (spec.sampleRate, tuning::narrowRampSeconds);
+        oversampler = std::make_unique<dsp::HalfBandOversampler> (numChannels, maxBlock);
+        // Sized for the largest chunk of either layout: no chunk may grow it.
+        buffer.allocate (2, maxBlock);
+        mixTrack.assign (maxBlock, 0.0f);
 
         for (size_t c = 0; c < 2; ++c)
         {
@@ -89,17 +88,17 @@ struct SaturationPath
 
     bool isSmoothing() const noexcept { return driveGain.isSmoothing() || mixGain.isSmoothing(); }
 
+    // The path's buffer as long as the chunk, in its layout.
+    dsp::ChannelSpan spanOf (const Chunk& chunk) noexcept { return buffer.span (chunk.numChannels(), static_cast<size_t> (chunk.numSamples)); }
+
     // The path's own copy of the signal after the input gain, through the entry and drive gains.
     void enter (const Chunk& chunk, const Settings& settings)
     {
         const auto& voicing = settings.voicing();
 
-        forEachChannel (chunk.saturation, chunk.main, [&] (float* path, const float* main)
-                        { juce::FloatVectorOperations::copyWithMultiply (path, main, tuning::satEntryGain, chunk.numSamples); });
-
-        juce::dsp::AudioBlock<float> block (buffer);
+        copyWithGain (chunk.saturation, chunk.main, tuning::satEntryGain, chunk.numSamples);
         driveGain.setGainLinear (driveGainFor (settings.drive));
-        driveGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        driveGain.process (spanOf (chunk));
 
         for (auto& bell : voicingBell)
             bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
@@ -120,11 +119,11 @@ struct SaturationPath
     {
         const auto& voicing = settings.voicing();
 
-        auto shaped = oversamplerBlock (buffer, *oversampler);
-        auto oversampled = oversampler->processSamplesUp (shaped);
+        const auto shaped = oversamplerBlock (spanOf (chunk), *oversampler);
+        const auto oversampled = oversampler->processSamplesUp (shaped);
 
-        for (size_t c = 0; c < oversampled.getNumChannels(); ++c)
-            (settings.moderno ? applyModernoCurve : applyHardRockCurve) (oversampled.getChannelPointer (c), oversampled.getNumSamples());
+        const auto curve = settings.moderno ? applyModernoCurve : applyHardRockCurve;
+        oversampled.forEachChannel ([&] (float* samples) { curve (samples, oversampled.numSamples); });
 
         oversampler->processSamplesDown (shaped);
 
@@ -135,17 +134,15 @@ struct SaturationPath
         {
             processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
                                 { return postShelf[c].processSample (x) * voicing.postGain; });
-            forEachChannel (chunk.main, chunk.saturation, [&] (float* main, const float* path)
-                            { juce::FloatVectorOperations::copyWithMultiply (main, path, tuning::satSoloGain, chunk.numSamples); });
+            copyWithGain (chunk.main, chunk.saturation, tuning::satSoloGain, chunk.numSamples);
             return;
         }
 
         // The gain stage applied to ones gives its gain for every sample.
         float* gain = mixTrack.data();
         std::fill (gain, gain + chunk.numSamples, 1.0f);
-        juce::dsp::AudioBlock<float> gains (&gain, 1, static_cast<size_t> (chunk.numSamples));
         mixGain.setGainLinear (mixGainFor (settings.mix));
-        mixGain.process (juce::dsp::ProcessContextReplacing<float> (gains));
+        mixGain.process ({ &gain, 1, static_cast<size_t> (chunk.numSamples) });
     }
 
     // What the mixed path adds to the main signal at one sample of channel `c`: its shelf (or a working copy of

@@ -2,16 +2,15 @@
 
 namespace tavone::chain
 {
-void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, int numInputChannels)
+void SignalChain::prepare (const PrepareSpec& spec, int numInputChannels)
 {
     const auto channels = static_cast<size_t> (numInputChannels);
     sampleRate = spec.sampleRate;
-    inputGain.prepare (spec);
-    inputGain.setRampDurationSeconds (tuning::rampSeconds);
-    preSaturation.prepare (static_cast<float> (spec.sampleRate), channels, spec.maximumBlockSize);
+    inputGain.prepare (spec.sampleRate, tuning::rampSeconds);
+    preSaturation.prepare (spec, channels);
     saturation.prepare (spec, channels);
     tone.prepare (spec);
-    compression.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize));
+    compression.prepare (spec.sampleRate, spec.maximumBlockSize);
     output.prepare (spec);
 }
 
@@ -38,31 +37,28 @@ void SignalChain::clear() noexcept
     output.limiter.reset();
 }
 
-// The chunk as every stage sees it: the parallel paths' buffers sized to it (within what the preparation
-// allocated), and the first one or two channels of each, in the same layout as the main signal's.
-Chunk SignalChain::beginChunk (juce::AudioBuffer<float>& buffer) noexcept
+// The chunk as every stage sees it: the first one or two channels of the main signal and of the parallel paths'
+// buffers (within what the preparation allocated), all in the same layout.
+Chunk SignalChain::beginChunk (const dsp::ChannelSpan& buffer) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    const bool stereo = buffer.numChannels > 1;
+    const auto numSamples = static_cast<int> (buffer.numSamples);
 
-    for (auto* path : { &tone.low.boostBuffer, &saturation.buffer })
-        path->setSize (numChannels, numSamples, false, false, true);
+    const auto pairOf = [stereo] (float* left, float* right) { return ChannelPair { left, stereo ? right : nullptr }; };
+    const auto pathOf = [&pairOf] (dsp::ChannelBuffer& path) { return pairOf (path.channel (0), path.channel (1)); };
 
-    const auto pairOf = [numChannels] (juce::AudioBuffer<float>& b)
-    { return ChannelPair { b.getWritePointer (0), numChannels > 1 ? b.getWritePointer (1) : nullptr }; };
-
-    return { numSamples, numSamples / sampleRate, pairOf (buffer), pairOf (tone.low.boostBuffer), pairOf (saturation.buffer) };
+    return { numSamples, numSamples / sampleRate, pairOf (buffer.channel (0), stereo ? buffer.channel (1) : nullptr),
+             pathOf (tone.low.boostBuffer), pathOf (saturation.buffer) };
 }
 
-SignalChain::Paths SignalChain::process (juce::AudioBuffer<float>& buffer, const Controls& controls, dsp::RmsClipFollower& inputMeter,
+SignalChain::Paths SignalChain::process (const dsp::ChannelSpan& buffer, const Controls& controls, dsp::RmsClipFollower& inputMeter,
                                          bool probe, bool& limiterInputSteady)
 {
     const Chunk chunk = beginChunk (buffer);
-    juce::dsp::AudioBlock<float> block (buffer);
 
     inputGain.setGainLinear (inputGainFor (controls.inGain));
-    inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-    inputMeter.process (buffer);
+    inputGain.process (buffer);
+    inputMeter.process (buffer.firstChannels (2));
 
     const auto settings = SaturationPath::Settings::of (controls);
     const bool saturating = ! saturation.idle.skips (controls.needSaturation(), chunk.seconds);

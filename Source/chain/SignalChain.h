@@ -6,6 +6,7 @@
 #include "PreSaturation.h"
 #include "SaturationPath.h"
 #include "ToneSection.h"
+#include "../dsp/RampedGain.h"
 #include "../dsp/RmsClipFollower.h"
 
 namespace tavone::chain
@@ -52,7 +53,7 @@ public:
 
     // Allocates everything the chunks use, up to the largest block the preparation announces, for
     // `numInputChannels` (1 or 2).
-    void prepare (const juce::dsp::ProcessSpec& spec, int numInputChannels);
+    void prepare (const PrepareSpec& spec, int numInputChannels);
     int getLatencySamples() const noexcept;
 
     // The start of a render, with clear(): the gains at their last targets, the tone knobs at `controls`, the idle
@@ -61,9 +62,10 @@ public:
     // Every signal state from silence, the parallel compressor from rest; designs and smoothers stay.
     void clear() noexcept;
 
-    // Runs a chunk of at most the prepared size; `inputMeter` reads the signal after the input gain. Whether the
+    // Runs a chunk of at most the prepared size, in place on every channel of `buffer` (the first two are the
+    // chain's, any others only pass the gains); `inputMeter` reads the signal after the input gain. Whether the
     // limiter's input was steady is told when `probe` asks.
-    Paths process (juce::AudioBuffer<float>& buffer, const Controls& controls, dsp::RmsClipFollower& inputMeter, bool probe,
+    Paths process (const dsp::ChannelSpan& buffer, const Controls& controls, dsp::RmsClipFollower& inputMeter, bool probe,
                    bool& limiterInputSteady);
 
     // A chunk of silence at rest, not run: only the clocks move (the idle rules' time, the limiter's position).
@@ -89,11 +91,11 @@ public:
     const dsp::LookaheadPeakLimiter& limiter() const noexcept { return output.limiter; }
 
 private:
-    Chunk beginChunk (juce::AudioBuffer<float>& buffer) noexcept;
+    Chunk beginChunk (const dsp::ChannelSpan& buffer) noexcept;
     void runFixedBellsAndSaturationFilters (const Chunk& chunk, const SaturationPath::Settings* saturating) noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::Gain<float> inputGain;
+    dsp::RampedGain inputGain;
     PreSaturation preSaturation;
     SaturationPath saturation;
     ToneSection tone;

@@ -65,7 +65,7 @@ struct ToneSection
         dsp::LinearSmoother smoother;
         std::array<RbjBiquad, 2> cutShelf;
         RbjBiquad::Angle shelfAngle;
-        juce::AudioBuffer<float> boostBuffer;
+        dsp::ChannelBuffer boostBuffer;
         std::array<dsp::ThreePoleFilter, 2> boostFilter;
         dsp::SoftKneeCompressor boostCompressor;
         struct
@@ -101,11 +101,11 @@ struct ToneSection
     // The knob positions LOW's and PRESENCIA's designs at the start of their tracks were made for.
     SteadyDesign designed;
 
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    void prepare (const PrepareSpec& spec)
     {
         const auto rate = static_cast<float> (spec.sampleRate);
         const auto maxBlock = static_cast<size_t> (spec.maximumBlockSize);
-        low.boostBuffer.setSize (2, static_cast<int> (maxBlock));
+        low.boostBuffer.allocate (2, maxBlock);
         for (auto* track : { &low.track.knob, &low.track.amplitude, &low.track.b0, &low.track.b1, &low.track.b2, &low.track.a1,
                              &low.track.a2, &low.track.compressorGain, &low.track.boostGain, &low.track.level,
                              &presencia.track.knob, &presencia.track.probeGain, &presencia.track.fastMeanSquare,
@@ -118,7 +118,7 @@ struct ToneSection
             for (auto* band : { &presencia.shelf[c], &presencia.probeShelf[c], &midHigh.midBell[c], &midHigh.highBell[c] })
                 band->prepare (rate);
             low.cutShelf[c].prepare (rate);
-            low.boostFilter[c].prepare (spec);
+            low.boostFilter[c].prepare (spec.sampleRate);
             low.boostFilter[c].setMode (dsp::ThreePoleFilter::lowPass);
             low.boostFilter[c].setCutoffFrequency (tuning::lowBoostCutoffHz);
         }

@@ -122,6 +122,19 @@ inline bool sameValue (float a, float b) noexcept
     return std::equal_to<float>() (a, b);
 }
 
+// Whether two values are the same within rounding: the framework's test for a new target (its approximatelyEqual with
+// the default tolerances, the smallest normal number apart or one epsilon relative); a non-finite value equals
+// only itself.
+inline bool approximatelyEqual (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return std::equal_to<float>() (a, b);
+
+    const float difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min()
+        || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
 // Whether a value is exactly +0, all bits clear: the sample that silence is made of.
 inline bool isPositiveZero (float x) noexcept
 {

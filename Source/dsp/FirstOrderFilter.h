@@ -2,15 +2,13 @@
 
 #include "DspMath.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
 
 namespace tavone::dsp
 {
 
 // One channel of a first-order low- or high-pass in transposed direct form II: the framework's own design and
-// arithmetic (`juce::dsp::IIR::Filter` with its first-order coefficients), so its samples are the framework's bit
+// arithmetic (its IIR filter with its first-order coefficients), so its samples are the framework's bit
 // for bit, with the state in the open so that the chain can tell when it has come to rest. Designing allocates
 // nothing.
 struct FirstOrderFilter
@@ -22,17 +20,16 @@ struct FirstOrderFilter
     float a1 = 0.0f;
     float state = 0.0f;
 
+    // The bilinear design in single precision, the warped frequency n = tan (pi f / fs): low-pass (n, n) over
+    // (n + 1, n - 1), high-pass (1, -1) over the same, normalised by a0 as the framework's coefficient object does
+    // (each value times 1 / a0).
     void setDesign (int mode, double sampleRate, float frequency) noexcept
     {
-        using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
-        const auto raw = mode == lowPass ? Designs::makeFirstOrderLowPass (sampleRate, frequency)
-                                         : Designs::makeFirstOrderHighPass (sampleRate, frequency);
-
-        // Normalised by a0 as the framework's coefficient object does: each value times 1 / a0.
-        const float a0Inverse = 1.0f / raw[2];
-        b0 = raw[0] * a0Inverse;
-        b1 = raw[1] * a0Inverse;
-        a1 = raw[3] * a0Inverse;
+        const float n = std::tan (pi * frequency / static_cast<float> (sampleRate));
+        const float a0Inverse = 1.0f / (n + 1.0f);
+        b0 = (mode == lowPass ? n : 1.0f) * a0Inverse;
+        b1 = (mode == lowPass ? n : -1.0f) * a0Inverse;
+        a1 = (n - 1.0f) * a0Inverse;
     }
 
     void reset() noexcept { state = 0.0f; }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+#include "ChannelSpan.h"
+#include "HalfBandDesigns.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -16,8 +17,8 @@
 namespace tavone::dsp
 {
 // 4x oversampling in two 2x stages of linear-phase half-band FIR filters: the framework's maximum-quality
-// equiripple design (juce::dsp::Oversampling with filterHalfBandFIREquiripple, fractional latency), its
-// coefficients taken from the framework's own designer, giving the framework's samples bit for bit.
+// equiripple oversampler (half-band FIR equiripple filters, fractional latency), its coefficients those of the
+// framework's own designer (HalfBandDesigns.h), giving the framework's samples bit for bit.
 //
 // Why the samples are the same: every output sums its own symmetric tap pairs in the framework's order, each
 // pair added before it is multiplied, starting from zero, the centre tap last; doubling on the way up is exact;
@@ -43,12 +44,10 @@ public:
     HalfBandOversampler (size_t numChannelsToUse, size_t maxBlock)
         : numChannels (numChannelsToUse),
           maxBlockSize (maxBlock),
-          stages { Stage (stage1UpWidth, stage1UpDb, stage1DownWidth, stage1DownDb),
-                   Stage (stage2UpWidth, stage2UpDb, stage2DownWidth, stage2DownDb) },
-          channels (numChannelsToUse, Channel (stages, maxBlock)),
-          oversampled (static_cast<int> (numChannelsToUse), static_cast<int> (maxBlock * factor))
+          stages { Stage (halfband::stage1Up, halfband::stage1Down), Stage (halfband::stage2Up, halfband::stage2Down) },
+          channels (numChannelsToUse, Channel (stages, maxBlock))
     {
-        oversampled.clear();
+        oversampled.allocate (numChannelsToUse, maxBlock * factor);
         latency = stages[0].latency / 2.0f + stages[1].latency / 4.0f;
 
         for (auto set : { InstructionSet::avx2, InstructionSet::avx512 })
@@ -111,37 +110,30 @@ public:
         }
     }
 
-    // Upsamples up to `maxBlock` samples per channel; the block returned (every channel, four times as many
-    // samples) may be changed in place before processSamplesDown.
-    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+    // Upsamples up to `maxBlock` samples per channel; the block returned (the input's channels, four times as
+    // many samples) may be changed in place before processSamplesDown.
+    ChannelSpan processSamplesUp (const ChannelSpan& input) noexcept
     {
-        const auto n = input.getNumSamples();
-        jassert (n <= maxBlockSize && input.getNumChannels() <= numChannels);
+        const auto n = input.numSamples;
+        assert (n <= maxBlockSize && input.numChannels <= numChannels);
 
-        for (size_t c = 0; c < input.getNumChannels(); ++c)
-            upChannel (channels[c], input.getChannelPointer (c), oversampled.getWritePointer (static_cast<int> (c)), n);
+        for (size_t c = 0; c < input.numChannels; ++c)
+            upChannel (channels[c], input.channel (c), oversampled.channel (c), n);
 
-        return juce::dsp::AudioBlock<float> (oversampled).getSubBlock (0, n * factor);
+        return oversampled.span (input.numChannels, n * factor);
     }
 
     // Downsamples the oversampled block back into `output`, which holds as many samples as were upsampled.
-    void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+    void processSamplesDown (const ChannelSpan& output) noexcept
     {
-        const auto n = output.getNumSamples();
-        jassert (n <= maxBlockSize && output.getNumChannels() <= numChannels);
+        const auto n = output.numSamples;
+        assert (n <= maxBlockSize && output.numChannels <= numChannels);
 
-        for (size_t c = 0; c < output.getNumChannels(); ++c)
-            downChannel (channels[c], oversampled.getReadPointer (static_cast<int> (c)), output.getChannelPointer (c), n);
+        for (size_t c = 0; c < output.numChannels; ++c)
+            downChannel (channels[c], oversampled.channel (c), output.channel (c), n);
     }
 
 private:
-    // The framework's maximum-quality design: normalised transition widths and stop-band levels of each stage's
-    // upsampling and downsampling filters.
-    static constexpr float stage1UpWidth = 0.10f * 0.5f, stage1UpDb = -90.0f;
-    static constexpr float stage1DownWidth = 0.12f * 0.5f, stage1DownDb = -75.0f;
-    static constexpr float stage2UpWidth = 0.10f, stage2UpDb = -80.0f;
-    static constexpr float stage2DownWidth = 0.12f, stage2DownDb = -65.0f;
-
     // One half-band filter of order 4k + 2 (119 taps for the first stage's upsampler, say). Its non-zero taps are
     // the centre one and pairs at equal distance either side of it; over the history of the samples it filters
     // (the even-numbered ones, on the way down) the newest `halfOrder` + 1 samples meet the pairs.
@@ -152,18 +144,12 @@ private:
         std::vector<float> pairs;   // tap 0, 2, 4, ... up to the centre
         float centre = 0.0f;
 
-        HalfBand (float transitionWidth, float stopbandDb)
+        explicit HalfBand (const halfband::Design& design)
+            : order (design.order()),
+              halfOrder (order / 2),
+              pairs (design.evenTaps, design.evenTaps + design.numEvenTaps),
+              centre (design.centreTap)
         {
-            const auto designed = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
-            const auto* taps = designed->getRawCoefficients();
-            order = designed->getFilterOrder();
-            halfOrder = order / 2;
-            jassert (order % 4 == 2);
-
-            for (size_t k = 0; k < halfOrder; k += 2)
-                pairs.push_back (taps[k]);
-
-            centre = taps[halfOrder];
         }
 
         // Upsampling: the odd output of input p is the centre tap times input p - centreLag.
@@ -177,8 +163,8 @@ private:
         HalfBand up, down;
         float latency;
 
-        Stage (float upWidth, float upDb, float downWidth, float downDb)
-            : up (upWidth, upDb), down (downWidth, downDb),
+        Stage (const halfband::Design& upDesign, const halfband::Design& downDesign)
+            : up (upDesign), down (downDesign),
               latency (static_cast<float> (up.order + down.order) * 0.5f)
         {
         }
@@ -400,7 +386,7 @@ private:
     size_t maxBlockSize;
     std::array<Stage, 2> stages;
     std::vector<Channel> channels;
-    juce::AudioBuffer<float> oversampled;
+    ChannelBuffer oversampled;
     float latency = 0.0f;
     InstructionSet instructionSet = InstructionSet::baseline;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tavone::dsp
 {
-// The framework's linear smoother (`juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>`), written out
+// The framework's linear smoother (its SmoothedValue with linear steps), written out
 // with one addition: the values for a run of samples in one loop (`fill`), where the framework asks for a test
 // and a branch at every sample. Its arithmetic and its rules (a new target closer than the framework's
 // approximatelyEqual is no new target; a ramp of no steps jumps) are the framework's, and so is every value, bit
@@ -17,7 +17,6 @@ class LinearSmoother
 public:
     void reset (double sampleRate, double rampLengthInSeconds) noexcept
     {
-        jassert (sampleRate > 0 && rampLengthInSeconds >= 0);
         reset (static_cast<int> (std::floor (rampLengthInSeconds * sampleRate)));
     }
 
@@ -36,7 +35,7 @@ public:
 
     void setTargetValue (float newValue) noexcept
     {
-        if (juce::approximatelyEqual (newValue, target))
+        if (approximatelyEqual (newValue, target))
             return;
 
         if (stepsToTarget <= 0)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ChannelSpan.h"
 #include "DspMath.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 
@@ -46,18 +45,16 @@ struct RmsClipFollower
         clipping.store (false, std::memory_order_relaxed);
     }
 
-    void process (const juce::AudioBuffer<float>& buffer) noexcept
+    void process (const ChannelSpan& block) noexcept
     {
-        const int numChannels = std::min (buffer.getNumChannels(), 2);
-        const int numSamples = buffer.getNumSamples();
-
-        if (numChannels == 0 || numSamples == 0)
+        const size_t numSamples = block.numSamples;
+        if (block.numChannels == 0 || numSamples == 0)
             return;
 
-        const float* left = buffer.getReadPointer (0);
-        const float* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+        const float* left = block.channel (0);
+        const float* right = block.numChannels > 1 ? block.channel (1) : nullptr;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (size_t i = 0; i < numSamples; ++i)
         {
             float squares = left[i] * left[i];
             float peak = std::fabs (left[i]);

@@ -3,8 +3,6 @@
 #include "DspMath.h"
 #include "FirstOrderFilter.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
 
 namespace tavone::dsp
@@ -12,8 +10,8 @@ namespace tavone::dsp
 
 // A mono third-order filter: a second-order state-variable section followed by a first-order section at the
 // same cut-off. As a low-pass it is -6.02 dB at the cut-off (-3 dB from each section) and falls 18 dB per
-// octave. Both sections are the framework's designs and arithmetic (`juce::dsp::StateVariableTPTFilter` at its
-// default resonance, `juce::dsp::IIR::Filter` first order), written out so that their states are in the open;
+// octave. Both sections are the framework's designs and arithmetic (its TPT state-variable filter at its default
+// resonance, its IIR filter first order), written out so that their states are in the open;
 // they give the framework's samples bit for bit. Designing allocates nothing.
 struct ThreePoleFilter
 {
@@ -36,9 +34,9 @@ struct ThreePoleFilter
     // one passing its input through, until the first design.
     ThreePoleFilter() noexcept { designSecondOrder (frameworkDefaultCutoff); }
 
-    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    void prepare (double newSampleRate) noexcept
     {
-        sampleRate = spec.sampleRate;
+        sampleRate = newSampleRate;
         reset();
         design();
     }
@@ -81,8 +79,9 @@ private:
     // In the framework's precisions: the tangent and the reciprocals in double, stored as float.
     void designSecondOrder (float frequency) noexcept
     {
+        constexpr double piInDouble = 3.14159265358979323846;
         const float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
-        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
+        g = static_cast<float> (std::tan (piInDouble * frequency / sampleRate));
         r2 = static_cast<float> (1.0 / resonance);
         h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
     }

@@ -3,7 +3,7 @@
 #include "../Parameters.h"
 #include "../StateBlock.h"
 #include "../files/OutputFiles.h"
-#include "../../tools/presets/FactoryPresets.h"
+#include "../presets/FactoryPresets.h"
 
 namespace tavone::standalone
 {

@@ -23,7 +23,7 @@ struct ToneStage
 
     explicit ToneStage (float tavone::chain::Controls::*knob = nullptr, float value = 0.0f)
     {
-        const juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (block), 1 };
+        const tavone::chain::PrepareSpec spec { rate, block };
         tone.prepare (spec);
         saturation.prepare (spec, 1);
         if (knob != nullptr)

@@ -1,5 +1,7 @@
 #include "dsp/DspMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,4 +85,16 @@ TEST (DspMath, SelectBitsReturnsTheChosenValueBitForBit)
             EXPECT_EQ (bits (selectBits (true, a, b)), bits (a));
             EXPECT_EQ (bits (selectBits (false, a, b)), bits (b));
         }
+}
+
+// The test for a new smoother target answers as the framework's does, at the edges of its tolerances too.
+TEST (DspMath, ApproximatelyEqualAnswersAsTheFrameworks)
+{
+    using limits = std::numeric_limits<float>;
+    const float values[] = { 0.0f, -0.0f, 1.0f, std::nextafter (1.0f, 2.0f), 1.0f + 2.0f * limits::epsilon(), -1.0f, 1.0e-3f,
+                             limits::min(), 2.0f * limits::min(), limits::denorm_min(), 1.0e30f, std::nextafter (1.0e30f, 0.0f),
+                             limits::max(), limits::infinity(), -limits::infinity(), limits::quiet_NaN() };
+    for (float a : values)
+        for (float b : values)
+            EXPECT_EQ (tavone::dsp::approximatelyEqual (a, b), juce::approximatelyEqual (a, b)) << a << " and " << b;
 }

@@ -1,6 +1,9 @@
+#include "dsp/DspMath.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include "support/AllocationCounter.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -123,14 +126,18 @@ std::vector<float> makeSignal (Signal signal, size_t channel)
 }
 
 // Something nonlinear between up and down, the same for both oversamplers.
-void shape (const juce::dsp::AudioBlock<float>& block)
+void shape (float* samples, size_t numSamples)
 {
-    for (size_t c = 0; c < block.getNumChannels(); ++c)
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            float& s = block.getChannelPointer (c)[i];
-            s = s - 0.2f * s * s * s;
-        }
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float& s = samples[i];
+        s = s - 0.2f * s * s * s;
+    }
+}
+
+tavone::dsp::ChannelSpan firstSamplesOf (juce::AudioBuffer<float>& buffer, size_t numSamples)
+{
+    return { buffer.getArrayOfWritePointers(), static_cast<size_t> (buffer.getNumChannels()), numSamples };
 }
 
 // When two NaNs of different bit patterns meet in an addition, which one comes out is not set by IEEE 754: x86
@@ -211,30 +218,31 @@ void expectSameSamples (Signal signal, size_t numChannels, HalfBandOversampler::
         }
 
         auto expectedBlock = juce::dsp::AudioBlock<float> (expected).getSubBlock (0, n);
-        auto actualBlock = juce::dsp::AudioBlock<float> (actual).getSubBlock (0, n);
+        const auto actualBlock = firstSamplesOf (actual, n);
         auto expectedUp = reference.oversampler.processSamplesUp (expectedBlock);
-        auto actualUp = oversampler.processSamplesUp (actualBlock);
+        const auto actualUp = oversampler.processSamplesUp (actualBlock);
 
-        ASSERT_EQ (actualUp.getNumSamples(), 4 * n);
-        ASSERT_EQ (actualUp.getNumChannels(), numChannels);
+        ASSERT_EQ (actualUp.numSamples, 4 * n);
+        ASSERT_EQ (actualUp.numChannels, numChannels);
         for (size_t c = 0; c < numChannels; ++c)
-            ASSERT_TRUE (sameSamples (expectedUp.getChannelPointer (c), actualUp.getChannelPointer (c), 4 * n, nanPayloadsMayDiffer))
+            ASSERT_TRUE (sameSamples (expectedUp.getChannelPointer (c), actualUp.channel (c), 4 * n, nanPayloadsMayDiffer))
                 << "upsampled, block starting at " << start << ", channel " << c << ", "
-                << firstDifference (expectedUp.getChannelPointer (c), actualUp.getChannelPointer (c), 4 * n);
+                << firstDifference (expectedUp.getChannelPointer (c), actualUp.channel (c), 4 * n);
 
         if (shaped)
-        {
-            shape (expectedUp);
-            shape (actualUp);
-        }
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                shape (expectedUp.getChannelPointer (c), 4 * n);
+                shape (actualUp.channel (c), 4 * n);
+            }
 
         reference.oversampler.processSamplesDown (expectedBlock);
         oversampler.processSamplesDown (actualBlock);
 
         for (size_t c = 0; c < numChannels; ++c)
-            ASSERT_TRUE (sameSamples (expectedBlock.getChannelPointer (c), actualBlock.getChannelPointer (c), n, nanPayloadsMayDiffer))
+            ASSERT_TRUE (sameSamples (expectedBlock.getChannelPointer (c), actualBlock.channel (c), n, nanPayloadsMayDiffer))
                 << "downsampled, block starting at " << start << ", channel " << c << ", "
-                << firstDifference (expectedBlock.getChannelPointer (c), actualBlock.getChannelPointer (c), n);
+                << firstDifference (expectedBlock.getChannelPointer (c), actualBlock.channel (c), n);
 
         start += n;
     }
@@ -292,7 +300,6 @@ TEST (HalfBandOversampler, ProcessesWithoutAllocating)
     HalfBandOversampler oversampler (2, maxBlock);
     juce::AudioBuffer<float> buffer (2, (int) maxBlock);
     buffer.clear();
-    auto block = juce::dsp::AudioBlock<float> (buffer);
 
     const auto sets = supportedSets();
     testsupport::ScopedAllocationCount count;
@@ -301,11 +308,38 @@ TEST (HalfBandOversampler, ProcessesWithoutAllocating)
         oversampler.useInstructionSet (set);
         for (size_t n : { size_t { 1 }, size_t { 7 }, maxBlock })
         {
-            auto sub = block.getSubBlock (0, n);
+            const auto sub = firstSamplesOf (buffer, n);
             oversampler.processSamplesUp (sub);
             oversampler.processSamplesDown (sub);
         }
         oversampler.reset();
     }
     EXPECT_EQ (count.allocations(), 0);
+}
+
+// The taps the oversampler is built from are the framework's designer's for the same widths and levels, every one
+// of them to the bit, and the odd ones zero but the centre.
+TEST (HalfBandOversampler, ItsTapsAreTheFrameworksDesignBitForBit)
+{
+    namespace halfband = tavone::dsp::halfband;
+    for (const auto& design : { halfband::stage1Up, halfband::stage1Down, halfband::stage2Up, halfband::stage2Down })
+    {
+        SCOPED_TRACE ("width " + std::to_string (design.transitionWidth) + ", " + std::to_string (design.stopbandDb) + " dB");
+        const auto framework = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (design.transitionWidth, design.stopbandDb);
+        const float* taps = framework->getRawCoefficients();
+        const size_t order = framework->getFilterOrder();
+        ASSERT_EQ (design.order(), order);
+
+        // The zeros may come with either sign: they are never multiplied.
+        for (size_t k = 0; k <= order; ++k)
+        {
+            const size_t fromEdge = std::min (k, order - k);
+            if (fromEdge == order / 2)
+                EXPECT_TRUE (tavone::dsp::sameBits (taps[k], design.centreTap)) << "centre tap: " << taps[k];
+            else if (fromEdge % 2 == 0)
+                EXPECT_TRUE (tavone::dsp::sameBits (taps[k], design.evenTaps[fromEdge / 2])) << "tap " << k << ": " << taps[k];
+            else
+                EXPECT_EQ (taps[k], 0.0f) << "tap " << k;
+        }
+    }
 }

@@ -3,21 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using tavone::dsp::RmsClipFollower;
 
 namespace
 {
-juce::AudioBuffer<float> constant (int channels, int samples, float left, float right = 0.0f)
+// Channels of samples, handed to the meter as a span.
+struct Channels
 {
-    juce::AudioBuffer<float> buffer (channels, samples);
-    buffer.clear();
-    for (int i = 0; i < samples; ++i)
+    std::vector<std::vector<float>> samples;
+    std::vector<float*> pointers;
+
+    Channels (size_t numChannels, size_t numSamples) : samples (numChannels, std::vector<float> (numSamples))
     {
-        buffer.setSample (0, i, left);
-        if (channels > 1)
-            buffer.setSample (1, i, right);
+        for (auto& channel : samples)
+            pointers.push_back (channel.data());
     }
+
+    operator tavone::dsp::ChannelSpan() const { return { pointers.data(), samples.size(), samples.empty() ? 0 : samples[0].size() }; }
+};
+
+Channels constant (size_t channels, size_t samples, float left, float right = 0.0f)
+{
+    Channels buffer (channels, samples);
+    std::fill (buffer.samples[0].begin(), buffer.samples[0].end(), left);
+    if (channels > 1)
+        std::fill (buffer.samples[1].begin(), buffer.samples[1].end(), right);
     return buffer;
 }
 } // namespace
@@ -114,8 +126,8 @@ TEST (RmsClipFollower, AnEmptyChunkChangesNothing)
     const float level = meter.levelDb.load();
     const float meanSquare = meter.meanSquare;
 
-    meter.process (juce::AudioBuffer<float> (2, 0));
-    meter.process (juce::AudioBuffer<float> (0, 64));
+    meter.process (Channels (2, 0));
+    meter.process (tavone::dsp::ChannelSpan { nullptr, 0, 64 });
     EXPECT_EQ (meter.levelDb.load(), level);
     EXPECT_EQ (meter.meanSquare, meanSquare);
 }

@@ -1,6 +1,8 @@
 #include "dsp/ThreePoleFilter.h"
 #include "../support/Measure.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ namespace
 ThreePoleFilter lowPassAt150 (double sampleRate)
 {
     ThreePoleFilter filter;
-    filter.prepare ({ sampleRate, 512, 1 });
+    filter.prepare (sampleRate);
     filter.setMode (ThreePoleFilter::lowPass);
     filter.setCutoffFrequency (150.0f);
     filter.reset();
@@ -83,7 +85,7 @@ TEST (ThreePoleFilter, FirstOrderSectionIsTheBilinearDesignToTheBit)
     for (const auto& c : cases)
     {
         ThreePoleFilter filter;
-        filter.prepare ({ c.sampleRate, 512, 1 });
+        filter.prepare (c.sampleRate);
         filter.setMode (c.mode);
         filter.setCutoffFrequency (c.cutoff);
 
@@ -117,7 +119,7 @@ TEST (ThreePoleFilter, GivesTheFrameworksStateVariableAndFirstOrderSamplesBitFor
     for (auto [mode, sampleRate, cutoff] : designs)
     {
         ThreePoleFilter ours;
-        ours.prepare ({ sampleRate, 512, 1 });
+        ours.prepare (sampleRate);
         ours.setMode (mode);
         ours.setCutoffFrequency (cutoff);
 

@@ -1,4 +1,4 @@
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../../tools/presets/VstPresetFile.h"
 #include "../support/XDisplay.h"
 #include "LoadedPlugin.h"

@@ -6,7 +6,7 @@
 // test can see from outside (ports made or connected, a window shown) says when that has happened. So before the
 // line the player sends a probe tone until the program's output sounds: the proof that the program is
 // processing its input. Then comes the silence that brings the chain back to rest, and the line.
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../../tools/render/DemoBassLine.h"
 #include "../support/XDisplay.h"
 #include "PluginProcessor.h"

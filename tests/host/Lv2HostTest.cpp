@@ -2,7 +2,7 @@
 // a world that holds only this bundle. Its output is compared with the processor run directly.
 #include "BuiltOrInstalled.h"
 #include "PluginProcessor.h"
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../support/ScratchFolder.h"
 #include "../support/XDisplay.h"
 

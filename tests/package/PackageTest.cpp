@@ -1,7 +1,7 @@
 // The packages as a user gets them: the Debian package and the archive that the build's CPack made (the test
 // fixture tests/package/MakePackage.cmake), unpacked into scratch folders and checked with Debian's own tools.
 // The installed plug-ins themselves are run through the host tests on the unpacked tree (tests/CMakeLists.txt).
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../support/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>

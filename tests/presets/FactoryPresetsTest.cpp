@@ -1,4 +1,4 @@
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../../tools/render/DemoBassLine.h"
 #include "support/ChainHarness.h"
 #include "support/Measure.h"

@@ -1,5 +1,5 @@
 // End-to-end tests of tavone-render: the built program runs on files written here, and its files are read back.
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../../tools/presets/VstPresetFile.h"
 #include "../../tools/render/DemoBassLine.h"
 #include "../support/ChainDesign.h"

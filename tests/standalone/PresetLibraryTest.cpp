@@ -1,6 +1,6 @@
 #include "standalone/PresetLibrary.h"
 
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../support/ScratchFolder.h"
 #include "PluginProcessor.h"
 

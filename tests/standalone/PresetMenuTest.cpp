@@ -1,6 +1,6 @@
 #include "standalone/PresetMenu.h"
 
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../support/XDisplay.h"
 
 #include <gtest/gtest.h>

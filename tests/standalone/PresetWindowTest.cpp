@@ -3,7 +3,7 @@
 // the Options menu, the name dialog typed into through the window, and what the window keeps over a restart.
 #include "standalone/PresetWindow.h"
 
-#include "../../tools/presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../support/ScratchFolder.h"
 #include "../support/XDisplay.h"
 #include "Parameters.h"

@@ -9,16 +9,11 @@ namespace testsupport
 {
 // A mono chunk of `numSamples` samples over `main`, with the parallel paths' buffers (those the stage uses) sized to
 // it, as the chain sizes them.
-inline tavone::chain::Chunk monoChunk (float* main, int numSamples, double sampleRate, juce::AudioBuffer<float>* lowBoost = nullptr,
-                                       juce::AudioBuffer<float>* saturation = nullptr)
+inline tavone::chain::Chunk monoChunk (float* main, int numSamples, double sampleRate, tavone::dsp::ChannelBuffer* lowBoost = nullptr,
+                                       tavone::dsp::ChannelBuffer* saturation = nullptr)
 {
-    const auto pairOf = [numSamples] (juce::AudioBuffer<float>* buffer)
-    {
-        if (buffer == nullptr)
-            return tavone::chain::ChannelPair { nullptr, nullptr };
-        buffer->setSize (1, numSamples, false, false, true);
-        return tavone::chain::ChannelPair { buffer->getWritePointer (0), nullptr };
-    };
+    const auto pairOf = [] (tavone::dsp::ChannelBuffer* buffer)
+    { return tavone::chain::ChannelPair { buffer != nullptr ? buffer->channel (0) : nullptr, nullptr }; };
     return { numSamples, numSamples / sampleRate, { main, nullptr }, pairOf (lowBoost), pairOf (saturation) };
 }
 

@@ -4,7 +4,7 @@
 //                                           saved state, as the standalone program and the renderer load it
 //   tavone-presets --lv2 BUNDLE             completes a built LV2 bundle: its presets, maker and licence
 // An OUTPUT_FOLDER is made when missing; every file is written, or none.
-#include "FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "Lv2Bundle.h"
 #include "PluginProcessor.h"
 #include "VstPresetFile.h"

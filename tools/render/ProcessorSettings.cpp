@@ -2,7 +2,7 @@
 
 #include "RenderOptions.h"
 #include "StateBlock.h"
-#include "../presets/FactoryPresets.h"
+#include "../../Source/presets/FactoryPresets.h"
 #include "../presets/VstPresetFile.h"
 
 #include <cmath>

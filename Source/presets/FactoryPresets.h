@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../Source/Parameters.h"
+#include "../chain/ControlRanges.h"
 
 #include <algorithm>
 #include <array>
