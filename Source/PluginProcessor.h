@@ -1,20 +1,16 @@
 #pragma once
 
 #include "Parameters.h"
-#include "chain/SignalChain.h"
-#include "dsp/FixedDelay.h"
-#include "dsp/LinearSmoother.h"
-#include "dsp/RmsClipFollower.h"
+#include "chain/Effect.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
-// The host's side of the effect: buses and layouts, the saved state, blocks cut into chunks the chain was
-// prepared for, bypass and its crossfade, the meters, the guard against non-finite input, the latency, and silence
-// passed without running the chain once it has come to rest. The sound itself is the chain's (chain/SignalChain.h).
+// The host's side of the effect: buses and layouts, the saved state, the parameters read once a chunk, blocks cut
+// into chunks the effect was prepared for, and the latency. The effect itself (the chain, bypass, the meters, the
+// guard, silence at rest) is the core's (chain/Effect.h), which the product page runs too.
 class TavoneBassAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -48,73 +44,33 @@ public:
 
     // The output limiter's gain at the end of the last chunk (1 = not limiting), for tools and tests that judge a
     // setting. Read it between blocks on the thread that processes them.
-    float getLimiterGain() const noexcept { return chain.limiter().gain; }
+    float getLimiterGain() const noexcept { return effect.getLimiterGain(); }
 
     // How often the chain met a non-finite or overflowing state and restarted from silence since construction:
     // never, for ordinary input. For tools and tests, from any thread.
-    int getNonFiniteGuardTrips() const noexcept { return nonFiniteGuardTrips.load (std::memory_order_relaxed); }
+    int getNonFiniteGuardTrips() const noexcept { return effect.getNonFiniteGuardTrips(); }
 
     // Silence costs nothing: once the chain has come to rest in silence, chunks of +0 samples pass without running
     // it (they would come out as they did at rest and change nothing but its clocks). Tests and benchmarks turn that
     // off to compare, and count the chunks it passed (from any thread). Set between blocks, on the thread that runs
     // them.
-    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence = shouldSkip; restPoint.valid = false; }
-    juce::int64 getSkippedSilentChunks() const noexcept { return skippedSilentChunks.load (std::memory_order_relaxed); }
+    void setSkipsSilence (bool shouldSkip) noexcept { effect.setSkipsSilence (shouldSkip); }
+    juce::int64 getSkippedSilentChunks() const noexcept { return effect.getSkippedSilentChunks(); }
+
+    // The four values the editor shows: level and clip flag after the input gain and after the output gain.
+    const tavone::dsp::RmsClipFollower& getInputMeter() const noexcept { return effect.inputMeter; }
+    const tavone::dsp::RmsClipFollower& getOutputMeter() const noexcept { return effect.outputMeter; }
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // The four values the editor shows: level and clip flag after the input gain and after the output gain.
-    tavone::dsp::RmsClipFollower inputMeter;
-    tavone::dsp::RmsClipFollower outputMeter;
-
 private:
-    using Controls = tavone::chain::Controls;
+    tavone::chain::Effect effect;
 
     void processChunk (juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    Controls readControls() const noexcept;
-    void clearSignalState() noexcept;
-    bool hasNonFiniteState (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void delayInput (const juce::AudioBuffer<float>& buffer) noexcept;
-    void crossfadeWithDelayedInput (juce::AudioBuffer<float>& buffer) noexcept;
-
-    // Rest in silence (see the .cpp): recognised after a chunk, then used to skip chunks.
-    bool skipsSilentChunk (juce::AudioBuffer<float>& buffer) noexcept;
-    template <typename Visit>
-    void forEachState (Visit&& visit) const;
-    void keepState() noexcept;
-    bool stateKept() const noexcept;
-    bool isSteady() const noexcept;
+    tavone::chain::Controls readControls() const noexcept;
 
     // Each parameter's value as the host and the editor set it, owned by `parameters`; read through plainValueOf.
     std::array<std::atomic<float>*, 12> parameterValues {};
-
-    int maxChunkSize = 0;
-    double currentSampleRate = 44100.0;
-    Controls chunkControls {};
-    tavone::chain::SignalChain chain;
-    tavone::chain::SignalChain::Paths chainPaths;
-
-    // Bypass keeps time: the input, delayed by the reported latency, crossfades with the chain's output.
-    tavone::dsp::FixedDelay bypassDelay;
-    juce::AudioBuffer<float> delayedInput;
-    tavone::dsp::LinearSmoother bypassFade;
-    int bypassHoldSamples = 0;
-
-    std::atomic<int> nonFiniteGuardTrips { 0 };
-
-    struct RestPoint
-    {
-        bool valid = false;
-        Controls controls;
-        tavone::chain::SignalChain::Paths paths;
-        int period = 0;
-        std::array<float, 2> output {};
-    };
-    RestPoint restPoint;
-    bool skipsSilence = true;
-    std::vector<float> stateBeforeChunk;
-    bool probingRest = false, limiterInputSteady = false;
-    std::atomic<juce::int64> skippedSilentChunks { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoneBassAudioProcessor)
 };

@@ -241,15 +241,15 @@ TEST (Chain, BypassedOutputIsTheInputDelayedByTheLatencyAndTheMetersHold)
     {
         ChainHarness chain;
         chain.processMono (noise (24000, 0.5f));
-        const float inLevel = chain.processor.inputMeter.levelDb.load();
-        const float outLevel = chain.processor.outputMeter.levelDb.load();
+        const float inLevel = chain.processor.getInputMeter().levelDb.load();
+        const float outLevel = chain.processor.getOutputMeter().levelDb.load();
         const int latency = chain.processor.getLatencySamples();
 
         // Entering bypass fades for 0.02 s; from then on the delayed input alone leaves.
         if (by == BypassBy::parameter)
             chain.set ("BYPASS", 1.0f);
         processBypassed (chain, by, Channels (2, std::vector<float> (1024, 0.0f)));
-        const float fadedInLevel = chain.processor.inputMeter.levelDb.load();
+        const float fadedInLevel = chain.processor.getInputMeter().levelDb.load();
 
         const Channels input { noise (5000, 0.9f, 2), noise (5000, 0.9f, 3) };
         const auto output = processBypassed (chain, by, input, 300);
@@ -260,9 +260,9 @@ TEST (Chain, BypassedOutputIsTheInputDelayedByTheLatencyAndTheMetersHold)
             for (size_t i = static_cast<size_t> (latency); i < input[c].size(); ++i)
                 ASSERT_EQ (output[c][i], input[c][i - static_cast<size_t> (latency)]) << c << ", " << i;
         }
-        EXPECT_EQ (chain.processor.inputMeter.levelDb.load(), fadedInLevel);
+        EXPECT_EQ (chain.processor.getInputMeter().levelDb.load(), fadedInLevel);
         EXPECT_NE (fadedInLevel, inLevel);
-        EXPECT_NE (chain.processor.outputMeter.levelDb.load(), outLevel);
+        EXPECT_NE (chain.processor.getOutputMeter().levelDb.load(), outLevel);
         EXPECT_EQ (chain.processor.getLatencySamples(), latency);
     }
 }
@@ -641,7 +641,7 @@ TEST (Chain, RecoversFromNonFiniteAndHugeInput)
 
         const auto out = chain.processMono (poisoned);
         EXPECT_TRUE (allFinite (out)) << poison;
-        EXPECT_TRUE (std::isfinite (chain.processor.inputMeter.levelDb.load()));
+        EXPECT_TRUE (std::isfinite (chain.processor.getInputMeter().levelDb.load()));
 
         // Within a second of clean input the output is what a chain that never saw the fault gives.
         const auto expected = reference.processMono (clean);

@@ -164,10 +164,10 @@ TEST_P (SilenceSkipping, GivesTheChainsOwnSamplesBitForBit)
     ASSERT_TRUE (chains.play (nullptr, 0, 0.2));
 
     EXPECT_EQ (chains.skipping.processor.getLimiterGain(), chains.neverSkipping.processor.getLimiterGain());
-    for (auto meter : { &TavoneBassAudioProcessor::inputMeter, &TavoneBassAudioProcessor::outputMeter })
+    for (auto meter : { &TavoneBassAudioProcessor::getInputMeter, &TavoneBassAudioProcessor::getOutputMeter })
     {
-        EXPECT_EQ ((chains.skipping.processor.*meter).levelDb.load(), (chains.neverSkipping.processor.*meter).levelDb.load());
-        EXPECT_EQ ((chains.skipping.processor.*meter).clipping.load(), (chains.neverSkipping.processor.*meter).clipping.load());
+        EXPECT_EQ ((chains.skipping.processor.*meter)().levelDb.load(), (chains.neverSkipping.processor.*meter)().levelDb.load());
+        EXPECT_EQ ((chains.skipping.processor.*meter)().clipping.load(), (chains.neverSkipping.processor.*meter)().clipping.load());
     }
 }
 

@@ -274,10 +274,10 @@ void WyvCanvas::paintHotGlowGradients (juce::Graphics& g)
 
 void WyvCanvas::timerCallback()
 {
-    inputLedMeter.levelDb = processor.inputMeter.levelDb.load (std::memory_order_relaxed);
-    inputLedMeter.clipping = processor.inputMeter.clipping.load (std::memory_order_relaxed);
-    outputLedMeter.levelDb = processor.outputMeter.levelDb.load (std::memory_order_relaxed);
-    outputLedMeter.clipping = processor.outputMeter.clipping.load (std::memory_order_relaxed);
+    inputLedMeter.levelDb = processor.getInputMeter().levelDb.load (std::memory_order_relaxed);
+    inputLedMeter.clipping = processor.getInputMeter().clipping.load (std::memory_order_relaxed);
+    outputLedMeter.levelDb = processor.getOutputMeter().levelDb.load (std::memory_order_relaxed);
+    outputLedMeter.clipping = processor.getOutputMeter().clipping.load (std::memory_order_relaxed);
 
     const float target = juce::jlimit (0.0f, 1.0f, (plainValue (processor, ParamIDs::inGain) - ParamRanges::bipolarKnobMin)
                                                        / (ParamRanges::bipolarKnobMax - ParamRanges::bipolarKnobMin));

@@ -236,10 +236,10 @@ TEST_F (Canvas, MetersShowWhatTheProcessorMeasured)
     chain.process (testsupport::Channels (2, testsupport::sine (100.0, 48000.0, 24000, 0.9)));
 
     loudCanvas.timerCallback();
-    EXPECT_EQ (loudCanvas.inputLedMeter.levelDb, loud.inputMeter.levelDb.load());
+    EXPECT_EQ (loudCanvas.inputLedMeter.levelDb, loud.getInputMeter().levelDb.load());
     EXPECT_TRUE (loudCanvas.inputLedMeter.clipping);
     EXPECT_EQ (loudCanvas.inputLedMeter.clipBrightness, 1.0f);
-    EXPECT_EQ (loudCanvas.outputLedMeter.levelDb, loud.outputMeter.levelDb.load());
+    EXPECT_EQ (loudCanvas.outputLedMeter.levelDb, loud.getOutputMeter().levelDb.load());
     for (float b : loudCanvas.outputLedMeter.ledBrightness)
         EXPECT_EQ (b, 1.0f);
 }
