@@ -101,6 +101,21 @@ inline float fastGainToDecibels (float gain) noexcept
     return selectBits (gain > 0.0f, std::max (minusInfinityDb, twentyLog10Two * fastLog2 (gain)), minusInfinityDb);
 }
 
+// The tangent, cosine and sine of the filters' designs, in single precision. The plug-in takes the C library's
+// (glibc's, correctly rounded at every design of the chain at the common sample rates). The browser's C library is
+// less exact (its tangent is one unit in the last place off for the fixed upper bell at 48 kHz, which moves the
+// output by 1e-5), so there they are worked out in double precision and rounded: the correctly rounded values, and
+// so the plug-in's.
+#if defined(__EMSCRIPTEN__)
+inline float designTan (float x) noexcept { return static_cast<float> (std::tan (static_cast<double> (x))); }
+inline float designCos (float x) noexcept { return static_cast<float> (std::cos (static_cast<double> (x))); }
+inline float designSin (float x) noexcept { return static_cast<float> (std::sin (static_cast<double> (x))); }
+#else
+inline float designTan (float x) noexcept { return std::tan (x); }
+inline float designCos (float x) noexcept { return std::cos (x); }
+inline float designSin (float x) noexcept { return std::sin (x); }
+#endif
+
 // One-pole coefficient that covers 1 - 1/e of a step in `seconds`, in single precision.
 inline float onePoleCoefficient (float seconds, float sampleRate) noexcept
 {

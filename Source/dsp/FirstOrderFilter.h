@@ -25,7 +25,7 @@ struct FirstOrderFilter
     // (each value times 1 / a0).
     void setDesign (int mode, double sampleRate, float frequency) noexcept
     {
-        const float n = std::tan (pi * frequency / static_cast<float> (sampleRate));
+        const float n = designTan (pi * frequency / static_cast<float> (sampleRate));
         const float a0Inverse = 1.0f / (n + 1.0f);
         b0 = (mode == lowPass ? n : 1.0f) * a0Inverse;
         b1 = (mode == lowPass ? n : -1.0f) * a0Inverse;

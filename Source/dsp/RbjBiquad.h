@@ -43,7 +43,7 @@ struct RbjBiquad
     static Angle angleOf (float frequency, float rate) noexcept
     {
         const float w0 = 2.0f * pi * designFrequency (frequency, rate) / rate;
-        return { std::cos (w0), std::sin (w0) };
+        return { designCos (w0), designSin (w0) };
     }
 
     // The cookbook low shelf for the amplitude A = 10^(gain / 40), the cosine and sine of its angle and the shelf

@@ -60,7 +60,7 @@ struct SvfEqBand
         if (freqChanged)
         {
             const float period = 1.0f / sampleRate;
-            const float warped = (2.0f / period) * std::tan (2.0f * pi * designFrequency (frequency, sampleRate) * period / 2.0f);
+            const float warped = (2.0f / period) * designTan (2.0f * pi * designFrequency (frequency, sampleRate) * period / 2.0f);
             g = warped * period / 2.0f;
         }
 

@@ -1,5 +1,5 @@
-// The samples of a PCM WAV file of 16, 24 or 32 bits as floats (full scale 1), read here rather than by the
-// browser under test.
+// The samples of a WAV file, integer PCM of 16, 24 or 32 bits or 32-bit float, as floats (full scale 1), read here
+// rather than by the browser under test; and a 24-bit file written from floats, for the tests' own inputs.
 import fs from 'node:fs';
 
 export function readWav(file) {
@@ -14,18 +14,45 @@ export function readWav(file) {
         if (id === 'fmt ')
             format = { tag: bytes.readUInt16LE(body), channels: bytes.readUInt16LE(body + 2), rate: bytes.readUInt32LE(body + 4), bits: bytes.readUInt16LE(body + 14) };
         else if (id === 'data') {
-            if (!format || (format.tag !== 1 && format.tag !== 0xfffe) || ![16, 24, 32].includes(format.bits))
-                throw new Error(`${file}: only integer PCM of 16, 24 or 32 bits is read here`);
+            const isFloat = format?.tag === 3 && format.bits === 32;
+            if (!format || (!isFloat && ((format.tag !== 1 && format.tag !== 0xfffe) || ![16, 24, 32].includes(format.bits))))
+                throw new Error(`${file}: only integer PCM of 16, 24 or 32 bits and 32-bit float are read here`);
             const width = format.bits / 8;
             const frames = Math.floor(Math.min(size, bytes.length - body) / (width * format.channels));
             const channels = Array.from({ length: format.channels }, () => new Float32Array(frames));
             const scale = 2 ** (format.bits - 1);
             for (let i = 0; i < frames; ++i)
-                for (let c = 0; c < format.channels; ++c)
-                    channels[c][i] = bytes.readIntLE(body + (i * format.channels + c) * width, width) / scale;
+                for (let c = 0; c < format.channels; ++c) {
+                    const at = body + (i * format.channels + c) * width;
+                    channels[c][i] = isFloat ? bytes.readFloatLE(at) : bytes.readIntLE(at, width) / scale;
+                }
             return { rate: format.rate, channels };
         }
         at = body + size + (size & 1);
     }
     throw new Error(`${file} holds no audio`);
+}
+
+export function writeWav24(file, rate, channels) {
+    const frames = channels[0].length;
+    const dataSize = frames * channels.length * 3;
+    const bytes = Buffer.alloc(44 + dataSize);
+    bytes.write('RIFF', 0, 'latin1');
+    bytes.writeUInt32LE(36 + dataSize, 4);
+    bytes.write('WAVEfmt ', 8, 'latin1');
+    bytes.writeUInt32LE(16, 16);
+    bytes.writeUInt16LE(1, 20);
+    bytes.writeUInt16LE(channels.length, 22);
+    bytes.writeUInt32LE(rate, 24);
+    bytes.writeUInt32LE(rate * channels.length * 3, 28);
+    bytes.writeUInt16LE(channels.length * 3, 32);
+    bytes.writeUInt16LE(24, 34);
+    bytes.write('data', 36, 'latin1');
+    bytes.writeUInt32LE(dataSize, 40);
+    for (let i = 0; i < frames; ++i)
+        for (let c = 0; c < channels.length; ++c) {
+            const value = Math.max(-8388608, Math.min(8388607, Math.round(channels[c][i] * 8388608)));
+            bytes.writeIntLE(value, 44 + (i * channels.length + c) * 3, 3);
+        }
+    fs.writeFileSync(file, bytes);
 }

@@ -1,0 +1,99 @@
+// The effect as WebAssembly (scripts/build-web) against the native renderer: the same input through the same setting
+// gives the same samples, bit for bit, lined up the same way. Inputs: the renderer's demo through the defaults and
+// every factory preset, a stereo WAV at 44.1 kHz and a mono FLAC at 96 kHz made here.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test from 'node:test';
+
+import { loadEffectModule, renderLinedUp } from '../../web/effect.mjs';
+import { readWav, writeWav24 } from '../site/wav.mjs';
+
+const render = process.env.TAVONE_RENDER;
+const wasmFile = process.env.TAVONE_WEB_EFFECT;
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tavone-web-'));
+test.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+
+const effects = loadEffectModule(fs.readFileSync(wasmFile));
+const presets = effects.factoryPresets();
+const atRest = new Array(12).fill(0);
+
+// The native renderer's output for `input` (a file, or the demo when null) with `preset` (or the defaults), and the
+// input as it read it, both as 32-bit float.
+function nativeRender(input, preset, name) {
+    const output = path.join(folder, `${name}-native.wav`);
+    const decoded = path.join(folder, `${name}-input.wav`);
+    execFileSync(render, [...(input ? [input] : []), ...(preset ? ['--preset', preset.name] : []), '--float', '-o', output,
+                          '--save-input', decoded], { stdio: 'pipe' });
+    return { output: readWav(output), input: readWav(decoded) };
+}
+
+// Where two renders first differ and by how much at most, for the failure's message.
+function difference(actual, expected) {
+    let first = -1, largest = 0;
+    for (let c = 0; c < expected.length; ++c)
+        for (let i = 0; i < expected[c].length; ++i)
+            if (!Object.is(actual[c][i], expected[c][i])) {
+                if (first < 0) first = i;
+                largest = Math.max(largest, Math.abs(actual[c][i] - expected[c][i]));
+            }
+    return { first, largest };
+}
+
+function expectSameAsNative(input, preset, name) {
+    const native = nativeRender(input, preset, name);
+    const web = renderLinedUp(effects, native.input.channels, native.input.rate, preset ? preset.values : atRest);
+    assert.equal(web.length, native.output.channels.length, `${name}: channels`);
+    assert.equal(web[0].length, native.output.channels[0].length, `${name}: length`);
+    const { first, largest } = difference(web, native.output.channels);
+    assert.equal(first, -1, `${name}: first differs at sample ${first}, by up to ${largest}`);
+}
+
+// A bass-like line: plucked notes whose harmonics die away at their own rates, a little noise, then a second of
+// silence, into which the tails ring out and the effect comes to rest.
+function bassLine(rate, seconds, notes, seed) {
+    const samples = new Float32Array(Math.round((seconds + 1) * rate));
+    let random = seed;
+    const noteLength = Math.round(seconds * rate / notes.length);
+    notes.forEach((frequency, n) => {
+        for (let i = 0; i < noteLength; ++i) {
+            const t = i / rate;
+            let x = 0;
+            for (let h = 1; h <= 6; ++h) x += Math.sin(2 * Math.PI * frequency * h * t) * Math.exp(-t * (2 + 3 * h)) / h;
+            random = (random * 1664525 + 1013904223) >>> 0;
+            samples[n * noteLength + i] = 0.45 * x + 0.002 * (random / 2 ** 32 - 0.5);
+        }
+    });
+    return samples;
+}
+
+test('the demo through the defaults and every factory preset sounds as the native renderer renders it, bit for bit', () => {
+    assert.equal(presets.length, 10);
+    expectSameAsNative(null, null, 'demo-defaults');
+    for (const preset of presets) expectSameAsNative(null, preset, `demo-${preset.name}`);
+});
+
+test('a stereo WAV at 44.1 kHz and a mono FLAC at 96 kHz sound as the native renderer renders them', () => {
+    const stereo = path.join(folder, 'stereo-44k.wav');
+    writeWav24(stereo, 44100, [bassLine(44100, 3, [41.2, 55, 73.4], 1), bassLine(44100, 3, [61.7, 49, 82.4], 2)]);
+
+    // The renderer writes the FLAC fixture: the input of a render, saved as FLAC.
+    const mono = path.join(folder, 'mono-96k.wav');
+    writeWav24(mono, 96000, [bassLine(96000, 2, [36.7, 98, 58.3], 3)]);
+    const flac = path.join(folder, 'mono-96k.flac');
+    execFileSync(render, [mono, '-o', path.join(folder, 'scratch.wav'), '--save-input', flac], { stdio: 'pipe' });
+
+    const roar = presets.find((p) => p.name === 'Hard Rock Roar');
+    const slap = presets.find((p) => p.name === 'Slap Pop');
+    for (const [file, name] of [[stereo, 'stereo-44k'], [flac, 'mono-96k']])
+        for (const preset of [null, roar, slap]) expectSameAsNative(file, preset, `${name}-${preset ? preset.name : 'defaults'}`);
+});
+
+test('the module refuses what it cannot take and lists the presets as the renderer does', () => {
+    assert.throws(() => effects.createEffect(4000, 128, 2), /cannot make an effect/);
+    assert.throws(() => effects.createEffect(48000, 128, 3), /cannot make an effect/);
+    const listed = execFileSync(render, ['--list-presets'], { encoding: 'utf8' });
+    for (const preset of presets) assert.match(listed, new RegExp(preset.name));
+});
