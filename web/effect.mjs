@@ -19,9 +19,10 @@ function textAt(memory, address) {
   return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
 }
 
-// The module, compiled from `bytes` (the .wasm file). Synchronous, so that an audio worklet can call it.
-export function loadEffectModule(bytes) {
-  const module = new WebAssembly.Module(bytes);
+// The module, from `source`: the .wasm file's bytes, or the module compiled already (as a page hands it to its audio
+// worklet). Synchronous, so that a worklet can call it.
+export function loadEffectModule(source) {
+  const module = source instanceof WebAssembly.Module ? source : new WebAssembly.Module(source);
   const { exports } = new WebAssembly.Instance(module, importsFor(module));
   // A library module: its static data is set up by this call, before anything else.
   exports._initialize();
