@@ -29,6 +29,17 @@ export function loadEffectModule(source) {
   return new EffectModule(exports);
 }
 
+// The same, without waiting on the thread that calls it: a page's own thread must load a module of this size so.
+// The compiled module is kept (`module`), for the page to hand to its worklet and workers.
+export async function loadEffectModuleAsync(bytes) {
+  const module = await WebAssembly.compile(bytes);
+  const instance = await WebAssembly.instantiate(module, importsFor(module));
+  instance.exports._initialize();
+  const effects = new EffectModule(instance.exports);
+  effects.module = module;
+  return effects;
+}
+
 export class EffectModule {
   constructor(exports) {
     this.exports = exports;

@@ -14,7 +14,7 @@ import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
-import { readWav } from './wav.mjs';
+import { bassLine, readWav, writeWav24 } from './wav.mjs';
 
 const site = process.env.TAVONE_SITE;
 const render = process.env.TAVONE_RENDER;
@@ -78,7 +78,8 @@ async function open(root, page, { width = 1280 } = {}) {
     tab.on('console', message => message.type() === 'error' && problems.push(`console: ${message.text()}`));
     tab.on('pageerror', error => problems.push(`page error: ${error.message}`));
     tab.on('requestfailed', request => problems.push(`failed: ${request.url()} (${request.failure()?.errorText})`));
-    tab.on('request', request => !request.url().startsWith(root) && !request.url().startsWith('data:')
+    // The "Try it" section starts its worklet and worker from blob addresses: memory of the page's own.
+    tab.on('request', request => !request.url().startsWith(root) && !/^(data|blob):/.test(request.url())
         && problems.push(`outside: ${request.url()}`));
     tab.on('response', response => response.status() >= 400 && problems.push(`${response.status()}: ${response.url()}`));
     await tab.goto(root + page, { waitUntil: 'load' });
@@ -420,4 +421,133 @@ describe('the sounds', () => {
             await tab.close();
         });
     }
+});
+
+describe('try it on your own bass', () => {
+    let folder, stereo;
+    before(() => {
+        folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tavone-try-'));
+        stereo = path.join(folder, 'my bass.wav');
+        writeWav24(stereo, 44100, [bassLine(44100, 4, [41.2, 55, 73.4], 7), bassLine(44100, 4, [61.7, 49, 82.4], 8)]);
+    });
+    after(() => fs.rmSync(folder, { recursive: true, force: true }));
+
+    // The page with `file` chosen through the file button, once the section says it can play.
+    async function withFile(root, file, width = 1280) {
+        const opened = await open(root, 'index.html', { width });
+        await poll('the section to load the pedal', () => opened.tab.$('#try-it[data-ready="true"]'));
+        await opened.tab.setInputFiles('#try-file', file);
+        return opened;
+    }
+
+    const statusOf = tab => tab.$eval('#try-it .try-status', element => element.textContent);
+
+    // The RMS level of what the section plays, over a tenth of a second, in dB.
+    const heardLevel = tab => tab.evaluate(async () => {
+        const { context, output } = document.querySelector('#try-it').listening;
+        const analyser = new AnalyserNode(context, { fftSize: 4096 });
+        output.connect(analyser);
+        await new Promise(resolve => setTimeout(resolve, 100));
+        const samples = new Float32Array(analyser.fftSize);
+        analyser.getFloatTimeDomainData(samples);
+        output.disconnect(analyser);
+        return 10 * Math.log10(samples.reduce((sum, x) => sum + x * x, 0) / samples.length + 1e-12);
+    });
+    const playedSeconds = tab => tab.evaluate(() => Number(document.querySelector('#try-it .try-position').value));
+
+    test('from a web server, a chosen file plays through the pedal: A/B keeps the position, a knob changes what is heard', async () => {
+            const { tab, problems } = await withFile(base, stereo);
+            await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
+            assert.match(await statusOf(tab), /my bass\.wav: 5\.0 s, stereo, 44\.1 kHz/);
+
+            await tab.click('#try-it .try-play');
+            await poll('the pedal\'s output meter to move', () => tab.evaluate(() =>
+                Number(document.querySelector('#try-it .try-meter-out').value) > -50));
+            const loud = await poll('the pedal to be heard', async () => { const level = await heardLevel(tab); return level > -40 && level; });
+
+            // A: the dry line, at the position playing had reached.
+            const before = await playedSeconds(tab);
+            await tab.click('#try-it .ab label:first-of-type');
+            await poll('the position to move on', async () => (await playedSeconds(tab)) > before + 0.1);
+            assert.ok((await playedSeconds(tab)) < before + 2, 'the switch restarted or jumped');
+            const dry = await heardLevel(tab);
+
+            // Output all the way down: B falls by far, A stays.
+            await tab.$eval('#try-OUT_GAIN', input => { input.value = -10; input.dispatchEvent(new Event('input')); });
+            await tab.click('#try-it .ab label:last-of-type');
+            const quiet = await poll('the output knob to be heard', async () => { const level = await heardLevel(tab); return level < loud - 6 && level; });
+            assert.ok(quiet < dry - 6, `B at -10 plays at ${quiet} dB, A at ${dry} dB`);
+            assert.deepEqual(problems, []);
+            await tab.close();
+        });
+
+    // From disk the browser will not start the worklet's script: the page says how to serve it, and still renders.
+    for (const [where, root] of [['a web server', () => base], ['disk', () => diskBase]])
+        test(`from ${where}, Download renders the whole file through the setting, as the renderer does, at its own rate and length`, async () => {
+        const { tab, problems } = await withFile(root(), stereo);
+        await poll('the file to be read', async () => /Press Play|python3 -m http\.server/.test(await statusOf(tab)));
+        if (where === 'disk')
+            assert.equal(await tab.$eval('#try-it .transport', element => element.hidden), true);
+        await tab.selectOption('#try-preset', { label: 'Slap Pop' });
+        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
+        assert.equal(download.suggestedFilename(), 'my bass (Slap Pop).wav');
+        const saved = path.join(folder, 'downloaded.wav');
+        await download.saveAs(saved);
+
+        const native = path.join(folder, 'native.wav');
+        execFileSync(render, [stereo, '--preset', 'Slap Pop', '-o', native]);
+        const expected = readWav(native), actual = readWav(saved);
+        assert.equal(actual.rate, 44100);
+        assert.equal(actual.channels.length, 2);
+        for (let c = 0; c < 2; ++c) {
+            assert.equal(actual.channels[c].length, expected.channels[c].length);
+            const first = actual.channels[c].findIndex((x, i) => x !== expected.channels[c][i]);
+            assert.equal(first, -1, `channel ${c} differs from the renderer's from sample ${first}`);
+        }
+        assert.match(await statusOf(tab), /Rendered my bass \(Slap Pop\)\.wav/);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
+    test('with a file in, the section fits 390 and 1280 pixels and has no serious or critical accessibility violation', async () => {
+        for (const width of [390, 1280]) {
+            const { tab, problems } = await withFile(base, stereo, width);
+            await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
+            assert.equal(await sidewaysScroll(tab), 0, `the section at ${width} px scrolls sideways`);
+            await (await tab.$('#try-it')).screenshot({ path: path.join(pictures, `site-try-it-${width}.png`) });
+            await tab.addScriptTag({ content: axeSource });
+            const violations = await tab.evaluate(async () => {
+                const results = await window.axe.run('#try-it');
+                return [...results.violations, ...results.incomplete.filter(r => r.id === 'color-contrast')]
+                    .filter(v => v.impact === 'serious' || v.impact === 'critical')
+                    .map(v => `${v.id} (${v.impact}): ${v.nodes.map(n => n.target.join(' ')).join(', ')}`);
+            });
+            assert.deepEqual(violations, [], `at ${width} px`);
+            assert.deepEqual(problems, []);
+            await tab.close();
+        }
+    });
+
+    test('a file the browser cannot decode, an empty file and one longer than the section takes each get their line', async () => {
+        // A WAV file whose header says 31 minutes of stereo at 48 kHz: the section goes by the header, and never
+        // decodes the file.
+        const long = path.join(folder, 'long.wav');
+        writeWav24(long, 48000, [new Float32Array(4800), new Float32Array(4800)]);
+        const header = fs.readFileSync(long);
+        header.writeUInt32LE(31 * 60 * 48000 * 6, 40);
+        fs.writeFileSync(long, header);
+        const broken = path.join(folder, 'not audio.mp3');
+        fs.writeFileSync(broken, 'this is not a sound file at all, only text that pretends to be one'.repeat(20));
+        const empty = path.join(folder, 'empty.wav');
+        fs.writeFileSync(empty, '');
+        const { tab, problems } = await withFile(base, broken);
+        await poll('the undecodable file\'s line', async () => /cannot decode not audio\.mp3/.test(await statusOf(tab)));
+        assert.equal(await tab.$eval('#try-it .try-player', element => element.hidden), true);
+        await tab.setInputFiles('#try-file', empty);
+        await poll('the empty file\'s line', async () => /empty\.wav is empty/.test(await statusOf(tab)));
+        await tab.setInputFiles('#try-file', long);
+        await poll('the long file\'s line', async () => /long\.wav plays 31 minutes; this page takes files of up to 30 minutes/.test(await statusOf(tab)));
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
 });

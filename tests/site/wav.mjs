@@ -1,5 +1,6 @@
 // The samples of a WAV file, integer PCM of 16, 24 or 32 bits or 32-bit float, as floats (full scale 1), read here
-// rather than by the browser under test; and a 24-bit file written from floats, for the tests' own inputs.
+// rather than by the browser under test; and a 24-bit file written from floats and a bass-like line, for the tests'
+// own inputs.
 import fs from 'node:fs';
 
 export function readWav(file) {
@@ -55,4 +56,23 @@ export function writeWav24(file, rate, channels) {
             bytes.writeIntLE(value, 44 + (i * channels.length + c) * 3, 3);
         }
     fs.writeFileSync(file, bytes);
+}
+
+// A bass-like line: plucked notes whose harmonics die away at their own rates, a little noise, then a second of
+// silence, into which the tails ring out and the effect comes to rest.
+export function bassLine(rate, seconds, notes, seed) {
+    const samples = new Float32Array(Math.round((seconds + 1) * rate));
+    let random = seed;
+    const noteLength = Math.round(seconds * rate / notes.length);
+    notes.forEach((frequency, n) => {
+        for (let i = 0; i < noteLength; ++i) {
+            const t = i / rate;
+            let x = 0;
+            for (let h = 1; h <= 6; ++h)
+                x += Math.sin(2 * Math.PI * frequency * h * t) * Math.exp(-t * (2 + 3 * h)) / h;
+            random = (random * 1664525 + 1013904223) >>> 0;
+            samples[n * noteLength + i] = 0.45 * x + 0.002 * (random / 2 ** 32 - 0.5);
+        }
+    });
+    return samples;
 }

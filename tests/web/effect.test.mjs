@@ -9,7 +9,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import { loadEffectModule, renderLinedUp } from '../../web/effect.mjs';
-import { readWav, writeWav24 } from '../site/wav.mjs';
+import { bassLine, readWav, writeWav24 } from '../site/wav.mjs';
 
 const render = process.env.TAVONE_RENDER;
 const wasmFile = process.env.TAVONE_WEB_EFFECT;
@@ -49,24 +49,6 @@ function expectSameAsNative(input, preset, name) {
     assert.equal(web[0].length, native.output.channels[0].length, `${name}: length`);
     const { first, largest } = difference(web, native.output.channels);
     assert.equal(first, -1, `${name}: first differs at sample ${first}, by up to ${largest}`);
-}
-
-// A bass-like line: plucked notes whose harmonics die away at their own rates, a little noise, then a second of
-// silence, into which the tails ring out and the effect comes to rest.
-function bassLine(rate, seconds, notes, seed) {
-    const samples = new Float32Array(Math.round((seconds + 1) * rate));
-    let random = seed;
-    const noteLength = Math.round(seconds * rate / notes.length);
-    notes.forEach((frequency, n) => {
-        for (let i = 0; i < noteLength; ++i) {
-            const t = i / rate;
-            let x = 0;
-            for (let h = 1; h <= 6; ++h) x += Math.sin(2 * Math.PI * frequency * h * t) * Math.exp(-t * (2 + 3 * h)) / h;
-            random = (random * 1664525 + 1013904223) >>> 0;
-            samples[n * noteLength + i] = 0.45 * x + 0.002 * (random / 2 ** 32 - 0.5);
-        }
-    });
-    return samples;
 }
 
 test('the demo through the defaults and every factory preset sounds as the native renderer renders it, bit for bit', () => {

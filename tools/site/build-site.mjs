@@ -5,8 +5,10 @@
 // numbers the renderer reports (presets, latency). The page needs nothing outside its folder: it works opened
 // from disk and from any static web server.
 //
-//   node tools/site/build-site.mjs --render TAVONE_RENDER --snapshot TAVONE_SNAPSHOT --fonts FOLDER --out FOLDER
-//                                  [--dist FOLDER]
+//   node tools/site/build-site.mjs --render TAVONE_RENDER --snapshot TAVONE_SNAPSHOT --effect EFFECT.wasm
+//                                  --fonts FOLDER --out FOLDER [--dist FOLDER]
+//
+// The effect's WebAssembly module (scripts/build-web) runs the page's "Try it on your own bass" section.
 //
 // With --dist, the packages scripts/package made there (the .deb and the .tar.gz) are carried by the page for
 // download, with their sizes and SHA-256 sums; from a git checkout, so is an archive of the source.
@@ -34,7 +36,7 @@ const editorSizes = ['650x487', '1000x750'];
 class SiteError extends Error {}
 
 function parseArguments(argv) {
-    const wanted = ['--render', '--snapshot', '--fonts', '--out'];
+    const wanted = ['--render', '--snapshot', '--effect', '--fonts', '--out'];
     const optional = ['--dist'];
     const options = {};
     for (let i = 0; i < argv.length; i += 2) {
@@ -63,6 +65,37 @@ function factoryPresets(render) {
         const name = line.slice(0, 20).trim();
         return { name, description: line.slice(20).trim(), slug: name.toLowerCase().replace(/[^a-z0-9]+/g, '-') };
     });
+}
+
+// The twelve parameters in the hosts' order as `tavone-render --list` gives them: ID, name, range, step and default.
+function parameters(render) {
+    return run(render, ['--list']).split('\n').slice(1).filter(line => line.trim()).map((line, index) => {
+        const match = /^(\S+)\s+(.+?)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+([\d.]+)\s+(-?[\d.]+)/.exec(line);
+        if (!match)
+            throw new SiteError(`tavone-render --list said '${line}', which this page cannot read`);
+        const [, id, name, min, max, step, value] = match;
+        return { index, id, name, min: Number(min), max: Number(max), step: Number(step), default: Number(value) };
+    });
+}
+
+// The script that carries the effect to the "Try it" section: the module (as base 64, since a page opened from disk
+// may not read a file beside it), its loader, and the scripts of the worklet and the worker, which the page starts
+// from blob addresses, as it may from disk too. The loader is web/effect.mjs without its exports.
+function tryItEngine(effect) {
+    const loader = fs.readFileSync(path.join(root, 'web', 'effect.mjs'), 'utf8').replace(/^export /gm, '');
+    const script = name => JSON.stringify(fs.readFileSync(path.join(here, 'engine', name), 'utf8'));
+    return `// Made by tools/site/build-site.mjs from web/effect.mjs, tools/site/engine/ and the module scripts/build-web makes.
+(() => {
+${loader}
+self.TavoneEffect = {
+    loadEffectModuleAsync,
+    effectSource: ${JSON.stringify(loader)},
+    workletSource: ${script('tryit-worklet.js')},
+    workerSource: ${script('tryit-worker.js')},
+    wasm: '${fs.readFileSync(effect).toString('base64')}',
+};
+})();
+`;
 }
 
 // The latency at common rates as `tavone-render --latency` gives it.
@@ -195,6 +228,7 @@ function build(options, site) {
         copyInto(path.join(options.fonts, `OpenSans${weight}.ttf`), path.join(site, 'fonts', `OpenSans-${weight}.ttf`));
     for (const asset of fs.readdirSync(path.join(here, 'assets')))
         copyInto(path.join(here, 'assets', asset), path.join(site, asset));
+    fs.writeFileSync(path.join(site, 'tryit-engine.js'), tryItEngine(options.effect));
 
     const docs = path.join(root, 'docs');
     fs.cpSync(path.join(docs, 'controls'), path.join(site, 'docs', 'controls'), { recursive: true });
@@ -214,6 +248,7 @@ function build(options, site) {
         version,
         settings,
         format: flacFormat(path.join(audio, 'dry.flac')),
+        parameters: parameters(options.render),
         latency: latencies(options.render),
         controls,
         cpu,

@@ -40,6 +40,21 @@ function picture(view, alt, { eager = false } = {}) {
  sizes="(min-width: 1060px) 1000px, 100vw" width="1000" height="750" alt="${escapeHtml(alt)}"${eager ? '' : ' loading="lazy"'}>`;
 }
 
+// A player's transport: play and pause, the position in `what`, and the A/B switch (its radio buttons named
+// `side`). A section with a player of its own (`own`) marks the parts with its own classes as well.
+function transport({ side, max, what, own = '' }) {
+    const classes = name => own ? `${name} ${own}-${name}` : name;
+    return `<div class="${classes('transport').replace(`${own}-transport`, `${own}-playback`)}">
+<button type="button" class="${classes('play')}" aria-label="Play">Play</button>
+<input type="range" class="${classes('position')}" min="0" max="${max}" step="0.01" value="0" aria-label="Position in ${what}, in seconds">
+<span class="${classes('time')}" aria-hidden="true">0:00.0</span>
+<fieldset class="ab"><legend>Listen to</legend>
+<label><input type="radio" name="${side}" value="dry"><span>A: dry</span></label>
+<label><input type="radio" name="${side}" value="processed" checked><span>B: through the pedal</span></label>
+</fieldset>
+</div>`;
+}
+
 function settingChoice(setting, index) {
     return `<label class="setting"><input type="radio" name="setting" value="${setting.slug}" data-url="audio/${setting.slug}.flac"
  data-preset="${index === 0 ? '' : escapeHtml(setting.name)}"${index === 0 ? ' checked' : ''}>
@@ -57,15 +72,7 @@ dry line as it went in, and <strong>B</strong>, what the pedal made of it, while
 sample for sample, so the switch changes what you hear and nothing else. Every file is lossless (FLAC,
 ${format.bits}-bit, ${format.rate / 1000} kHz, ${channels}): the samples the plug-in really gives.</p>
 <div class="player" data-dry="audio/dry.flac" data-rate="${format.rate}">
-<div class="transport">
-<button type="button" class="play" aria-label="Play">Play</button>
-<input type="range" class="position" min="0" max="${format.seconds.toFixed(2)}" step="0.01" value="0" aria-label="Position in the bass line, in seconds">
-<span class="time" aria-hidden="true">0:00.0</span>
-<fieldset class="ab"><legend>Listen to</legend>
-<label><input type="radio" name="side" value="dry"><span>A: dry</span></label>
-<label><input type="radio" name="side" value="processed" checked><span>B: through the pedal</span></label>
-</fieldset>
-</div>
+${transport({ side: 'side', max: format.seconds.toFixed(2), what: 'the bass line' })}
 <fieldset class="settings"><legend>Setting</legend>
 ${settings.map(settingChoice).join('\n')}
 </fieldset>
@@ -75,6 +82,60 @@ ${settings.map(settingChoice).join('\n')}
 <noscript><p>The player needs JavaScript; without it, each file plays from its link:</p>
 <ul>${settings.map(setting => `<li><a href="audio/${setting.slug}.flac">${escapeHtml(setting.name)}</a></li>`).join('')}</ul></noscript>
 </div>
+</section>`;
+}
+
+// The panel's own names for the knobs whose parameter names say more.
+const panelNames = { SAT_DRIVE: 'Drive', SAT_MIX: 'Mix', PCOMP_MIX: 'Comp' };
+// The knobs in the order the panel shows them, left to right, top row first.
+const knobOrder = ['IN_GAIN', 'SAT_DRIVE', 'SAT_MIX', 'OUT_GAIN', 'LOW', 'MID', 'PRESENCIA', 'HIGH', 'PCOMP_MIX'];
+
+function knob(parameter) {
+    const id = `try-${parameter.id}`;
+    return `<div class="try-knob"><label for="${id}">${escapeHtml(panelNames[parameter.id] ?? parameter.name)}</label>
+<input type="range" id="${id}" data-control="${parameter.index}" min="${parameter.min}" max="${parameter.max}" step="${parameter.step}" value="${parameter.default}">
+<output for="${id}">${parameter.default.toFixed(1)}</output></div>`;
+}
+
+// "Try it on your own bass": the player's own file through the pedal's processor, in the browser (tryit.js).
+function tryIt(parameters) {
+    const byId = Object.fromEntries(parameters.map(p => [p.id, p]));
+    const index = id => byId[id].index;
+    return `<section id="try-it" aria-labelledby="try-it-title" data-playing="false" data-side="processed">
+${screws}
+<h2 id="try-it-title">Try it on your own bass</h2>
+<p>Choose a recording of your own bass, best a DI track, and play it through the pedal with every control at hand:
+the pedal’s own processor runs in this page, on your machine, and your file never leaves it. WAV, FLAC, MP3, OGG or
+M4A of up to 30 minutes; WAV and FLAC play and download at their own sample rate, the others at 48 kHz as the
+browser decodes them. A file of more than two channels plays its first two.</p>
+<div class="try-drop"><label class="button" for="try-file">Choose a file</label>
+<input type="file" id="try-file" accept="audio/*,.wav,.flac,.mp3,.ogg,.m4a" disabled>
+<span>or drop it here</span></div>
+<p class="try-status" role="status"></p>
+<div class="try-player" hidden>
+${transport({ side: 'try-side', max: 1, what: 'your file', own: 'try' })}
+<div class="try-meters try-playback">
+<div class="try-meter"><label for="try-meter-in">In</label><meter id="try-meter-in" class="try-meter-in" min="-60" max="0" low="-18" high="-6" optimum="-30" value="-60"></meter></div>
+<div class="try-meter"><label for="try-meter-out">Out</label><meter id="try-meter-out" class="try-meter-out" min="-60" max="0" low="-18" high="-6" optimum="-30" value="-60"></meter></div>
+</div>
+<div class="try-setting"><label for="try-preset">Preset</label>
+<select id="try-preset" class="try-preset"><option value="0">Defaults</option><option value="" disabled>Your own setting</option></select></div>
+<div class="try-knobs">
+${knobOrder.map(id => knob(byId[id])).join('\n')}
+</div>
+<div class="try-switches">
+<fieldset class="ab"><legend>Voicing</legend>
+<label><input type="radio" name="try-voicing" value="0" data-control="${index('SAT_TYPE')}" checked><span>Hard Rock</span></label>
+<label><input type="radio" name="try-voicing" value="1" data-control="${index('SAT_TYPE')}"><span>Moderno</span></label>
+</fieldset>
+<label class="switch"><input type="checkbox" data-control="${index('SAT_SOLO')}"><span>Listen: the saturation alone</span></label>
+<label class="switch"><input type="checkbox" data-control="${index('BYPASS')}"><span>Bypass</span></label>
+</div>
+<p class="try-render"><button type="button" class="try-download">Download</button>
+<progress class="try-progress" max="1" value="0" hidden aria-label="Rendering"></progress>
+the whole file through the pedal as it is set, as a 24-bit WAV file lined up with yours sample for sample.</p>
+</div>
+<noscript><p>Playing your own file needs JavaScript.</p></noscript>
 </section>`;
 }
 
@@ -126,11 +187,11 @@ function latencyTable(latency) {
 </table></div>`;
 }
 
-export function productPage({ version, settings, format, latency, controls, cpu, menu, downloads }) {
+export function productPage({ version, settings, format, parameters, latency, controls, cpu, menu, downloads }) {
     return `${head(`${productName}: bass preamp, saturation and compression, as a plug-in`, '')}
 <body>
 <a class="skip" href="#main">Skip to the content</a>
-${masthead('', [['#hear-it', 'Hear it'], ['#controls', 'Controls'], ['#download', 'Download'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
+${masthead('', [['#hear-it', 'Hear it'], ['#try-it', 'Try it'], ['#controls', 'Controls'], ['#download', 'Download'], ['#install', 'Install'], ['#use', 'Use'], ['#numbers', 'Numbers']])}
 <main id="main">
 <section class="hero" aria-labelledby="title">
 ${screws}
@@ -146,6 +207,7 @@ glows with the input gain.</p>
 <figcaption>The editor as it opens in a host, with a loud note playing. Version ${escapeHtml(version)}.</figcaption></figure>
 </section>
 ${hearIt(settings, format)}
+${tryIt(parameters)}
 <section id="back" aria-labelledby="back-title">
 ${screws}
 <h2 id="back-title">Turn it over</h2>
@@ -214,6 +276,8 @@ ${cpu}
 </main>
 ${footer(menu)}
 <script src="player.js"></script>
+<script src="tryit-engine.js"></script>
+<script src="tryit.js"></script>
 </body>
 </html>
 `;

@@ -185,10 +185,12 @@
                 input.addEventListener('change', () => this.engine?.listen(input.value));
             for (const input of root.querySelectorAll('input[name="setting"]'))
                 input.addEventListener('change', () => this.choose(input));
-            // Space plays and pauses from anywhere on the page but a field that takes text, and a button, which
-            // Space presses anyway.
+            // Space plays and pauses from anywhere on the page but a field that takes text, a button, which
+            // Space presses anyway, and the "Try it" section, which has a player of its own.
             document.addEventListener('keydown', event => {
                 const target = event.target;
+                if (target.closest?.('#try-it'))
+                    return;
                 const typing = target.isContentEditable || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT'
                     || (target.tagName === 'INPUT' && !['radio', 'checkbox', 'range'].includes(target.type));
                 if (event.key !== ' ' || event.repeat || event.altKey || event.ctrlKey || event.metaKey || typing || target.tagName === 'BUTTON')
