@@ -4,7 +4,9 @@
 #include "chain/Effect.h"
 #include "presets/FactoryPresets.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -33,6 +35,12 @@ struct Instance
         return channels.span (static_cast<size_t> (numChannels), static_cast<size_t> (numSamples));
     }
 };
+
+const tavone::presets::FactoryPreset* presetAt (int index)
+{
+    return index >= 0 && static_cast<size_t> (index) < std::size (tavone::presets::factoryPresets) ? &tavone::presets::factoryPresets[index]
+                                                                                                 : nullptr;
+}
 } // namespace
 
 extern "C"
@@ -64,10 +72,10 @@ __attribute__ ((used)) float* tavone_controls (Instance* instance)
     return instance->controls.data();
 }
 
-// Where channel `c`'s samples live: the input before a call, the output after it.
+// Where channel `c`'s samples live: the input before a call, the output after it; null for a channel it has not.
 __attribute__ ((used)) float* tavone_channel (Instance* instance, int c)
 {
-    return instance->channels.channel (static_cast<size_t> (c));
+    return c >= 0 && c < instance->numChannels ? instance->channels.channel (static_cast<size_t> (c)) : nullptr;
 }
 
 __attribute__ ((used)) int tavone_latency (const Instance* instance)
@@ -107,7 +115,8 @@ __attribute__ ((used)) int tavone_meter_clipping (const Instance* instance, int 
     return (which == 0 ? instance->effect.inputMeter : instance->effect.outputMeter).clipping.load (std::memory_order_relaxed) ? 1 : 0;
 }
 
-// The factory presets: how many, each one's name and description, and its twelve values in the hosts' order.
+// The factory presets: how many, each one's name and description, and its twelve values in the hosts' order (null
+// for an index past them).
 __attribute__ ((used)) int tavone_preset_count()
 {
     return static_cast<int> (std::size (tavone::presets::factoryPresets));
@@ -115,16 +124,19 @@ __attribute__ ((used)) int tavone_preset_count()
 
 __attribute__ ((used)) const char* tavone_preset_name (int index)
 {
-    return tavone::presets::factoryPresets[index].name;
+    const auto* preset = presetAt (index);
+    return preset != nullptr ? preset->name : nullptr;
 }
 
 __attribute__ ((used)) const char* tavone_preset_description (int index)
 {
-    return tavone::presets::factoryPresets[index].description;
+    const auto* preset = presetAt (index);
+    return preset != nullptr ? preset->description : nullptr;
 }
 
 __attribute__ ((used)) const float* tavone_preset_values (int index)
 {
-    return tavone::presets::factoryPresets[index].values.data();
+    const auto* preset = presetAt (index);
+    return preset != nullptr ? preset->values.data() : nullptr;
 }
 }

@@ -424,11 +424,16 @@ describe('the sounds', () => {
 });
 
 describe('try it on your own bass', () => {
-    let folder, stereo;
+    let folder, stereo, steady;
     before(() => {
         folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tavone-try-'));
         stereo = path.join(folder, 'my bass.wav');
         writeWav24(stereo, 44100, [bassLine(44100, 4, [41.2, 55, 73.4], 7), bassLine(44100, 4, [61.7, 49, 82.4], 8)]);
+        // A held note at one level, so that levels heard at different moments compare.
+        steady = path.join(folder, 'held note.wav');
+        const note = Float32Array.from({ length: 44100 * 20 }, (_, i) =>
+            0.3 * Math.sin(2 * Math.PI * 55 * i / 44100) + 0.1 * Math.sin(2 * Math.PI * 165 * i / 44100));
+        writeWav24(steady, 44100, [note, note]);
     });
     after(() => fs.rmSync(folder, { recursive: true, force: true }));
 
@@ -456,21 +461,22 @@ describe('try it on your own bass', () => {
     const playedSeconds = tab => tab.evaluate(() => Number(document.querySelector('#try-it .try-position').value));
 
     test('from a web server, a chosen file plays through the pedal: A/B keeps the position, a knob changes what is heard', async () => {
-            const { tab, problems } = await withFile(base, stereo);
+            const { tab, problems } = await withFile(base, steady);
             await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
-            assert.match(await statusOf(tab), /my bass\.wav: 5\.0 s, stereo, 44\.1 kHz/);
+            assert.match(await statusOf(tab), /held note\.wav: 20\.0 s, stereo, 44\.1 kHz/);
 
             await tab.click('#try-it .try-play');
             await poll('the pedal\'s output meter to move', () => tab.evaluate(() =>
                 Number(document.querySelector('#try-it .try-meter-out').value) > -50));
             const loud = await poll('the pedal to be heard', async () => { const level = await heardLevel(tab); return level > -40 && level; });
 
-            // A: the dry line, at the position playing had reached.
+            // A: the dry line, from the position playing had reached, on.
             const before = await playedSeconds(tab);
             await tab.click('#try-it .ab label:first-of-type');
-            await poll('the position to move on', async () => (await playedSeconds(tab)) > before + 0.1);
-            assert.ok((await playedSeconds(tab)) < before + 2, 'the switch restarted or jumped');
-            const dry = await heardLevel(tab);
+            const switched = await playedSeconds(tab);
+            assert.ok(switched >= before, `the switch took the position back from ${before} s to ${switched} s`);
+            await poll('the position to move on', async () => (await playedSeconds(tab)) > switched + 0.1);
+            const dry = await poll('the dry line to be heard', async () => { const level = await heardLevel(tab); return level > -40 && level; });
 
             // Output all the way down: B falls by far, A stays.
             await tab.$eval('#try-OUT_GAIN', input => { input.value = -10; input.dispatchEvent(new Event('input')); });
@@ -526,6 +532,40 @@ describe('try it on your own bass', () => {
             assert.deepEqual(problems, []);
             await tab.close();
         }
+    });
+
+    // The page's own engine in Chromium, against the native renderer: the dry demo line (as the renderer reads the
+    // page's FLAC file) through the defaults and every factory preset, every float sample the same.
+    test('the page\'s engine renders the demo through the defaults and every factory preset as the renderer does, bit for bit', async () => {
+        const { tab, problems } = await open(base, 'index.html');
+        await poll('the section to load the pedal', () => tab.$('#try-it[data-ready="true"]'));
+        const presets = await tab.evaluate(async () => {
+            const effects = await TavoneEffect.loadEffectModuleAsync(Uint8Array.from(atob(TavoneEffect.wasm), c => c.charCodeAt(0)));
+            return effects.factoryPresets();
+        });
+        assert.equal(presets.length, 10);
+        for (const preset of [null, ...presets]) {
+            const output = path.join(folder, 'native.wav'), input = path.join(folder, 'input.wav');
+            execFileSync(render, [path.join(site, 'audio', 'dry.flac'), ...(preset ? ['--preset', preset.name] : []), '--float',
+                                  '-o', output, '--save-input', input]);
+            const dry = readWav(input), expected = readWav(output);
+            const rendered = await tab.evaluate(async ([samples, rate, values]) => {
+                const effects = await TavoneEffect.loadEffectModuleAsync(Uint8Array.from(atob(TavoneEffect.wasm), c => c.charCodeAt(0)));
+                const input = new Float32Array(Uint8Array.from(atob(samples), c => c.charCodeAt(0)).buffer);
+                const [out] = TavoneEffect.renderLinedUp(effects, [input], rate, values);
+                let text = '';
+                const raw = new Uint8Array(out.buffer);
+                for (let i = 0; i < raw.length; i += 0x8000)
+                    text += String.fromCharCode(...raw.subarray(i, i + 0x8000));
+                return btoa(text);
+            }, [Buffer.from(dry.channels[0].buffer).toString('base64'), dry.rate, preset ? preset.values : new Array(12).fill(0)]);
+            const actual = new Float32Array(new Uint8Array(Buffer.from(rendered, 'base64')).buffer);
+            assert.equal(actual.length, expected.channels[0].length, preset?.name ?? 'defaults');
+            const first = actual.findIndex((x, i) => !Object.is(x, expected.channels[0][i]));
+            assert.equal(first, -1, `${preset?.name ?? 'defaults'}: differs from the renderer's from sample ${first}`);
+        }
+        assert.deepEqual(problems, []);
+        await tab.close();
     });
 
     test('a file the browser cannot decode, an empty file and one longer than the section takes each get their line', async () => {

@@ -76,6 +76,13 @@ test('a stereo WAV at 44.1 kHz and a mono FLAC at 96 kHz sound as the native ren
 test('the module refuses what it cannot take and lists the presets as the renderer does', () => {
     assert.throws(() => effects.createEffect(4000, 128, 2), /cannot make an effect/);
     assert.throws(() => effects.createEffect(48000, 128, 3), /cannot make an effect/);
+    // Indexes past what there is give nothing rather than memory beyond it.
+    const mono = effects.createEffect(48000, 128, 1);
+    assert.equal(effects.exports.tavone_channel(mono.handle, 1), 0);
+    assert.equal(effects.exports.tavone_channel(mono.handle, -1), 0);
+    mono.dispose();
+    for (const index of [-1, presets.length])
+        assert.equal(effects.exports.tavone_preset_name(index), 0);
     const listed = execFileSync(render, ['--list-presets'], { encoding: 'utf8' });
     for (const preset of presets) assert.match(listed, new RegExp(preset.name));
 });

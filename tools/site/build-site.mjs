@@ -89,6 +89,7 @@ function tryItEngine(effect) {
 ${loader}
 self.TavoneEffect = {
     loadEffectModuleAsync,
+    renderLinedUp,
     effectSource: ${JSON.stringify(loader)},
     workletSource: ${script('tryit-worklet.js')},
     workerSource: ${script('tryit-worker.js')},
