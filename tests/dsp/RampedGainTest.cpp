@@ -12,13 +12,14 @@ using tavone::dsp::RampedGain;
 
 // A random walk of what the chain does with its gain stages, on one, two and three channels: preparations at
 // several rates and ramp lengths, new gains (also within the framework's tolerance of the last), resets, and blocks
-// of every length from none to longer than a ramp, so that ramps end inside blocks, at their ends and after them.
+// of every length from one sample to longer than a ramp, so that ramps end inside blocks, at their ends and after
+// them. (The framework's block takes no empty blocks.)
 TEST (RampedGain, GivesTheFrameworksGainStageSamplesBitForBit)
 {
     std::mt19937 random (29);
     std::uniform_int_distribution<int> action (0, 9);
     std::uniform_real_distribution<float> sample (-1.5f, 1.5f), gain (0.0f, 4.0f);
-    std::uniform_int_distribution<size_t> blockLength (0, 3000);
+    std::uniform_int_distribution<size_t> blockLength (1, 3000);
     const std::pair<double, double> preparations[] = { { 48000.0, 0.05 }, { 44100.0, 0.02 }, { 96000.0, 0.0 }, { 8000.0, 1.0e-9 } };
 
     for (size_t numChannels : { 1u, 2u, 3u })
