@@ -19,7 +19,7 @@ namespace tavone::chain
 class Effect
 {
 public:
-    // Allocates everything the chunks use, up to `spec.maximumBlockSize` samples, for `numInputChannels` (1 or 2).
+    // Allocates everything the chunks use, up to the preparation's largest block, for `numInputChannels` (1 or 2).
     void prepare (const PrepareSpec& spec, int numInputChannels);
     bool isPrepared() const noexcept { return maxChunkSize > 0; }
     int getMaxChunkSize() const noexcept { return maxChunkSize; }
