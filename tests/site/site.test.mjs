@@ -591,3 +591,127 @@ describe('try it on your own bass', () => {
         await tab.close();
     });
 });
+
+// The pedal as web hosts load it: the page's wam/index.js (an ES module whose default export is the module's class)
+// and its descriptor, driven through the WAM API in Chromium, rendered offline so that every sample can be compared.
+describe('the pedal as a Web Audio Module', () => {
+    let folder, input;
+    const setting = { preset: 'Moderno Growl', set: { IN_GAIN: 2.3, HIGH: -0.05, PCOMP_MIX: 7.25 } };
+    before(() => {
+        folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tavone-wam-'));
+        input = path.join(folder, 'line.wav');
+        writeWav24(input, 44100, [bassLine(44100, 3, [41.2, 55, 73.4], 3), bassLine(44100, 3, [61.7, 49, 82.4], 4)]);
+    });
+    after(() => fs.rmSync(folder, { recursive: true, force: true }));
+
+    const base64 = bytes => Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
+    const floats = text => new Float32Array(new Uint8Array(Buffer.from(text, 'base64')).buffer);
+
+    // What the plug-in saves after `args`, and its output for `input` with them (32-bit float).
+    function plugin(args) {
+        const state = path.join(folder, 'plugin.state'), output = path.join(folder, 'plugin.wav');
+        execFileSync(render, [input, ...args, '--float', '-o', output, '--save-state', state], { stdio: 'pipe' });
+        return { state: fs.readFileSync(state), output: readWav(output) };
+    }
+
+    // In the page: the module imported as a host imports it, in an offline context of `seconds` at `rate`.
+    const inPage = `
+        window.wamTest = {
+            async instance(rate, seconds, state) {
+                const { default: TavoneBassWam } = await import('./wam/index.js');
+                const context = new OfflineAudioContext({ numberOfChannels: 2, length: Math.round(rate * seconds), sampleRate: rate });
+                const [hostGroupId] = await TavoneEffect.initializeWamHost(context);
+                return { context, wam: await TavoneBassWam.createInstance(hostGroupId, context, state) };
+            },
+            bytes: (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)),
+            text(bytes) {
+                const raw = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+                let text = '';
+                for (let i = 0; i < raw.length; i += 0x8000)
+                    text += String.fromCharCode(...raw.subarray(i, i + 0x8000));
+                return btoa(text);
+            },
+            async values(node) {
+                const values = await node.getParameterValues(false);
+                return Object.fromEntries(Object.values(values).map(({ id, value }) => [id, value]));
+            },
+        };`;
+
+    test('a web host finds it by its descriptor and gets the plug-in\'s twelve parameters, ranges and defaults', async () => {
+        const { tab, problems } = await open(base, 'index.html');
+        await tab.addScriptTag({ content: inPage });
+        const found = await tab.evaluate(async () => {
+            const descriptor = await (await fetch('./wam/descriptor.json')).json();
+            const { wam } = await wamTest.instance(48000, 1);
+            return { descriptor, own: wam.descriptor, moduleId: wam.moduleId, info: await wam.audioNode.getParameterInfo(),
+                     delay: await wam.audioNode.getCompensationDelay() };
+        });
+        assert.equal(found.descriptor.name, 'WYV Tavone Bass');
+        assert.equal(found.descriptor.apiVersion, '2.0.0-alpha.6');
+        assert.deepEqual({ ...found.own }, found.descriptor);
+        assert.equal(found.moduleId, found.descriptor.identifier);
+        assert.equal(found.descriptor.hasAudioInput && found.descriptor.hasAudioOutput && !found.descriptor.hasMidiInput, true);
+
+        const listed = execFileSync(render, ['--list'], { encoding: 'utf8' }).split('\n').slice(1).filter(Boolean)
+            .map(line => /^(\S+)\s+(.+?)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+[\d.]+\s+(-?[\d.]+)/.exec(line));
+        assert.deepEqual(Object.keys(found.info), listed.map(m => m[1]));
+        for (const [, id, name, min, max, value] of listed) {
+            const info = found.info[id];
+            assert.deepEqual([info.label, info.minValue, info.maxValue, info.defaultValue], [name, Number(min), Number(max), Number(value)], id);
+        }
+        assert.equal(found.info.SAT_TYPE.type, 'choice');
+        assert.deepEqual(found.info.SAT_TYPE.choices, ['Hard Rock (SansAmp)', 'Moderno (Darkglass)']);
+        assert.deepEqual([found.info.SAT_SOLO.type, found.info.BYPASS.type, found.info.LOW.type], ['boolean', 'boolean', 'float']);
+        // The delay a host compensates, in seconds: the plug-in's latency at that rate.
+        assert.equal(Math.round(found.delay * 48000), 131);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
+    test('its state is the plug-in\'s block, and a second instance made from it sounds as the first and as the plug-in, sample for sample', async () => {
+        const expected = plugin(['--preset', setting.preset, ...Object.entries(setting.set).flatMap(([id, v]) => ['--set', `${id}=${v}`])]);
+        const dry = readWav(input);
+        const { tab, problems } = await open(base, 'index.html');
+        await tab.addScriptTag({ content: inPage });
+        const result = await tab.evaluate(async ([channels, presetName, changes]) => {
+            const rate = 44100;
+            const samples = channels.map((text) => new Float32Array(wamTest.bytes(text).buffer));
+            const seconds = samples[0].length / rate + 1;
+            // The first instance, set as a player sets it: a factory preset, then a few knobs.
+            const first = await wamTest.instance(rate, seconds);
+            const effects = await TavoneEffect.loadEffectModuleAsync(wamTest.bytes(TavoneEffect.wasm));
+            const preset = effects.factoryPresets().find((p) => p.name === presetName);
+            await first.wam.audioNode.setParameterValues(Object.fromEntries(TavoneEffect.parameters.map((p, i) =>
+                [p.id, { id: p.id, value: changes[p.id] ?? preset.values[i], normalized: false }])));
+            const state = await first.wam.audioNode.getState();
+            // The second, made through the API from the first one's saved state.
+            const second = await wamTest.instance(rate, seconds, state);
+            const played = async ({ context, wam }) => {
+                const buffer = new AudioBuffer({ numberOfChannels: 2, length: samples[0].length, sampleRate: rate });
+                samples.forEach((s, c) => buffer.copyToChannel(s, c));
+                const source = new AudioBufferSourceNode(context, { buffer });
+                source.connect(wam.audioNode).connect(context.destination);
+                source.start();
+                const out = await context.startRendering();
+                return [0, 1].map((c) => wamTest.text(out.getChannelData(c)));
+            };
+            return { state: wamTest.text(state), restored: wamTest.text(await second.wam.audioNode.getState()),
+                     delay: await second.wam.audioNode.getCompensationDelay(), first: await played(first), second: await played(second) };
+        }, [dry.channels.map(base64), setting.preset, setting.set]);
+
+        assert.deepEqual(Buffer.from(result.state, 'base64'), expected.state, 'the state the first instance saves');
+        assert.deepEqual(Buffer.from(result.restored, 'base64'), expected.state, 'the state the second instance holds');
+        assert.deepEqual(result.second, result.first, 'the second instance sounds as the first');
+        // Lined up with the input as the renderer lines it up, the module's output is the plug-in's.
+        const latency = Math.round(result.delay * 44100);
+        assert.equal(latency, 125);
+        for (let c = 0; c < 2; ++c) {
+            const heard = floats(result.second[c]).subarray(latency), rendered = expected.output.channels[c];
+            assert.ok(heard.length >= rendered.length);
+            const first = rendered.findIndex((x, i) => !Object.is(x, heard[i]));
+            assert.equal(first, -1, `channel ${c} differs from the plug-in's from sample ${first}: ${heard[first]} against ${rendered[first]}`);
+        }
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+});

@@ -67,36 +67,137 @@ function factoryPresets(render) {
     });
 }
 
-// The twelve parameters in the hosts' order as `tavone-render --list` gives them: ID, name, range, step and default.
+// The twelve parameters in the hosts' order as `tavone-render --list` gives them: ID, name, range, step and default,
+// and for a switch or a choice what each position means ("(0 = off, 1 = on)").
 function parameters(render) {
     return run(render, ['--list']).split('\n').slice(1).filter(line => line.trim()).map((line, index) => {
-        const match = /^(\S+)\s+(.+?)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+([\d.]+)\s+(-?[\d.]+)/.exec(line);
+        const match = /^(\S+)\s+(.+?)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+([\d.]+)\s+(-?[\d.]+)(?:\s+\((0 = .*)\))?\s*$/.exec(line);
         if (!match)
             throw new SiteError(`tavone-render --list said '${line}', which this page cannot read`);
-        const [, id, name, min, max, step, value] = match;
-        return { index, id, name, min: Number(min), max: Number(max), step: Number(step), default: Number(value) };
+        const [, id, name, min, max, step, value, positions] = match;
+        const choices = positions ? positions.split(/, (?=\d+ = )/).map(part => part.replace(/^\d+ = /, '')) : null;
+        const type = !choices ? 'float' : choices.join() === 'off,on' ? 'boolean' : 'choice';
+        return { index, id, name, type, min: Number(min), max: Number(max), step: Number(step), default: Number(value), ...(choices ? { choices } : {}) };
     });
 }
 
-// The script that carries the effect to the "Try it" section: the module (as base 64, since a page opened from disk
-// may not read a file beside it), its loader, and the scripts of the worklet and the worker, which the page starts
-// from blob addresses, as it may from disk too. The loader is web/effect.mjs without its exports.
-function tryItEngine(effect) {
-    const loader = fs.readFileSync(path.join(root, 'web', 'effect.mjs'), 'utf8').replace(/^export /gm, '');
-    const script = name => JSON.stringify(fs.readFileSync(path.join(here, 'engine', name), 'utf8'));
-    return `// Made by tools/site/build-site.mjs from web/effect.mjs, tools/site/engine/ and the module scripts/build-web makes.
-(() => {
+// A module of web/ as a script's part: without its imports (the parts stand in one scope) and exports; the WAM
+// SDK's names come from the SDK's own part.
+function webPart(name) {
+    return fs.readFileSync(path.join(root, 'web', name), 'utf8')
+        .replace(/^import (\{[^}]*\}) from '@webaudiomodules\/sdk';$/gm, 'const $1 = webAudioModulesSdk;')
+        .replace(/^import .* from '\.\/.*';\n/gm, '')
+        .replace(/^export /gm, '');
+}
+
+// The WAM SDK's bundle (from web/node_modules, as web/package-lock.json pins it) as an expression: its exports are
+// what a function returns.
+function wamSdk() {
+    const folder = path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk');
+    if (!fs.existsSync(path.join(folder, 'dist', 'index.js')))
+        throw new SiteError(`${folder} is missing; run scripts/setup`);
+    const { version, license } = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
+    const source = fs.readFileSync(path.join(folder, 'dist', 'index.js'), 'utf8').replace(/^\/\/# sourceMappingURL=.*$/m, '');
+    const exported = /^export \{([^}]*)\};$/m.exec(source);
+    if (!exported)
+        throw new SiteError(`${folder}/dist/index.js does not end with the exports this page expects`);
+    const names = exported[1].split(',').map(item => item.trim()).filter(Boolean)
+        .map(item => { const [local, , as] = item.split(/\s+/); return `${as ?? local}: ${local}`; });
+    return `// @webaudiomodules/sdk ${version} (${license} licence; its ring buffer under the MPL 2.0, in wam/RingBuffer_LICENSE.txt)
+const webAudioModulesSdk = (() => {
+${source.replace(exported[0], `return { ${names.join(', ')} };`)}
+})();`;
+}
+
+// The product's name and maker, as CMakeLists.txt gives them to the plug-ins.
+function cmakeSetting(name) {
+    const match = new RegExp(`set\\(${name} "([^"]+)"\\)`).exec(fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8'));
+    if (!match)
+        throw new SiteError(`no ${name} in CMakeLists.txt`);
+    return match[1];
+}
+
+// The Web Audio Module's descriptor: what a web host lists and checks before it loads the module.
+function wamDescriptor(version) {
+    const name = cmakeSetting('TAVONE_PRODUCT_NAME');
+    const vendor = cmakeSetting('TAVONE_VENDOR');
+    return {
+        identifier: `com.${vendor.toLowerCase()}.${name.toLowerCase().replace(/[^a-z0-9]+/g, '-')}`,
+        name, vendor, version,
+        description: 'A bass-guitar pedal: input and output gain, four tone controls, a parallel saturation with two voicings, a one-knob compressor and a look-ahead limiter.',
+        keywords: ['bass', 'preamp', 'saturation', 'compressor', 'limiter'],
+        thumbnail: '', website: '',
+        apiVersion: wamApiVersion(),
+        // Audio in and out, and the parameters' automation in: no notes, no messages.
+        isInstrument: false, hasAudioInput: true, hasAudioOutput: true, hasAutomationInput: true, hasAutomationOutput: false,
+        hasMidiInput: false, hasMidiOutput: false, hasMpeInput: false, hasMpeOutput: false, hasOscInput: false,
+        hasOscOutput: false, hasSysexInput: false, hasSysexOutput: false,
+    };
+}
+
+// The effect on the web, as one script's body: the WAM SDK, the effect's loader, the plug-in's parameters and state,
+// the module's class (TavoneBassWam), and the module's bytes (as base 64, since a page opened from disk may not read
+// a file beside it).
+function webBody(effect, parameterList, descriptor) {
+    const loader = webPart('effect.mjs');
+    const pluginState = webPart('plugin-state.mjs');
+    return `${wamSdk()}
 ${loader}
+${pluginState}
+${webPart('wam.mjs')}
+const effectWasm = '${fs.readFileSync(effect).toString('base64')}';
+const tavoneParameters = ${JSON.stringify(parameterList)};
+const TavoneBassWam = createTavoneBassWam({
+    wasm: Uint8Array.from(atob(effectWasm), (c) => c.charCodeAt(0)),
+    parameters: tavoneParameters,
+    descriptor: ${JSON.stringify(descriptor)},
+    workletLibrary: ${JSON.stringify(`${loader}\n${pluginState}`)},
+});
+`;
+}
+
+// The script that carries the effect to the "Try it" section (a classic script, which a page opened from disk may
+// run): the Web Audio Module and its host's set-up for the player, the loader and the worker's script for the
+// download, which the page starts from a blob address, as it may from disk too.
+function tryItEngine(body) {
+    return `// Made by tools/site/build-site.mjs from web/, tools/site/engine/ and the module scripts/build-web makes.
+(() => {
+${body}
 self.TavoneEffect = {
+    TavoneBassWam,
+    initializeWamHost: webAudioModulesSdk.initializeWamHost,
+    parameters: tavoneParameters,
+    parameterValue,
     loadEffectModuleAsync,
-    renderLinedUp,
-    effectSource: ${JSON.stringify(loader)},
-    workletSource: ${script('tryit-worklet.js')},
-    workerSource: ${script('tryit-worker.js')},
-    wasm: '${fs.readFileSync(effect).toString('base64')}',
+    wasm: effectWasm,
+    effectSource: ${JSON.stringify(webPart('effect.mjs'))},
+    workerSource: ${JSON.stringify(fs.readFileSync(path.join(here, 'engine', 'tryit-worker.js'), 'utf8'))},
 };
 })();
 `;
+}
+
+// The Web Audio Module as web hosts load it: an ES module whose default export is the module's class, beside its
+// descriptor.
+function writeWam(site, body, descriptor) {
+    const folder = path.join(site, 'wam');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'index.js'), `// ${descriptor.name} ${descriptor.version} as a Web Audio Module (WAM 2.0); made by tools/site/build-site.mjs.
+${body}
+export default TavoneBassWam;
+`);
+    fs.writeFileSync(path.join(folder, 'descriptor.json'), `${JSON.stringify(descriptor, null, 2)}\n`);
+    fs.copyFileSync(path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk', 'src', 'RingBuffer_LICENSE.txt'),
+        path.join(folder, 'RingBuffer_LICENSE.txt'));
+}
+
+// The WAM API's version the SDK implements.
+function wamApiVersion() {
+    const source = fs.readFileSync(path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk', 'dist', 'index.js'), 'utf8');
+    const match = /^var apiVersion_default = "([^"]+)";$/m.exec(source);
+    if (!match)
+        throw new SiteError('the WAM SDK does not say which API version it implements');
+    return match[1];
 }
 
 // The latency at common rates as `tavone-render --latency` gives it.
@@ -229,7 +330,11 @@ function build(options, site) {
         copyInto(path.join(options.fonts, `OpenSans${weight}.ttf`), path.join(site, 'fonts', `OpenSans-${weight}.ttf`));
     for (const asset of fs.readdirSync(path.join(here, 'assets')))
         copyInto(path.join(here, 'assets', asset), path.join(site, asset));
-    fs.writeFileSync(path.join(site, 'tryit-engine.js'), tryItEngine(options.effect));
+    const parameterList = parameters(options.render);
+    const descriptor = wamDescriptor(projectVersion());
+    const body = webBody(options.effect, parameterList, descriptor);
+    fs.writeFileSync(path.join(site, 'tryit-engine.js'), tryItEngine(body));
+    writeWam(site, body, descriptor);
 
     const docs = path.join(root, 'docs');
     fs.cpSync(path.join(docs, 'controls'), path.join(site, 'docs', 'controls'), { recursive: true });
@@ -249,7 +354,7 @@ function build(options, site) {
         version,
         settings,
         format: flacFormat(path.join(audio, 'dry.flac')),
-        parameters: parameters(options.render),
+        parameters: parameterList,
         latency: latencies(options.render),
         controls,
         cpu,

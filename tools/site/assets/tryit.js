@@ -1,8 +1,8 @@
-// "Try it on your own bass": a file the player chooses, decoded and played by the browser through the effect's
-// WebAssembly module in an audio worklet, with the pedal's controls, its meters and the A/B switch, and rendered
-// whole for download in a worker. Nothing leaves the player's machine. The module, the worklet's and the worker's
-// scripts come from tryit-engine.js (window.TavoneEffect), so that the section works from disk as from a server:
-// their code runs from blob addresses, which a page opened from disk may use.
+// "Try it on your own bass": a file the player chooses, decoded and played by the browser through the pedal's Web
+// Audio Module (the effect's WebAssembly module in an audio worklet; this page is its host), with the pedal's
+// controls, its meters and the A/B switch, and rendered whole for download in a worker. Nothing leaves the player's
+// machine. The module and the worker's script come from tryit-engine.js (window.TavoneEffect), so that the section
+// works from disk as from a server: their code runs from blob addresses, which a page opened from disk may use.
 (() => {
     const section = document.querySelector('#try-it');
     const engine = window.TavoneEffect;
@@ -33,7 +33,7 @@
     let effects = null, presets = [];
 
     let file = null;        // { name, buffer (the decoded AudioBuffer) }
-    let context = null, source = null, worklet = null, dryGain = null, wetGain = null;
+    let context = null, source = null, pedal = null, dryGain = null, wetGain = null;
     let startedAt = 0, offset = 0, playing = false, rendering = false;
 
     // The twelve controls in the hosts' order, as the page's controls stand.
@@ -54,9 +54,14 @@
             output.value = Number(control.value).toFixed(1);
     }
 
+    // The controls as the pedal's parameters, by ID.
+    function parameterValues(values) {
+        return Object.fromEntries(engine.parameters.map((p, i) => [p.id, { id: p.id, value: values[i], normalized: false }]));
+    }
+
     function sendControls() {
         const values = controlValues();
-        worklet?.port.postMessage({ controls: values });
+        pedal?.setParameterValues(parameterValues(values));
         const match = presets.findIndex((p) => p.values.every((v, i) => v === values[i]));
         presetChoice.value = match >= 0 ? String(match + 1) : values.every((v) => v === 0) ? '0' : '';
     }
@@ -153,7 +158,7 @@
             playable = false;
             await context?.close();
             context = null;
-            worklet = null;
+            pedal = null;
             refusal = location.protocol === 'file:'
                 ? 'To play it here, serve this page’s folder (python3 -m http.server in it) and open it from there; Download works as it is.'
                 : `This browser cannot play it through the pedal (${error.message}); Download still works.`;
@@ -182,33 +187,27 @@
         const buffer = file.buffer;
         const channels = Math.min(2, buffer.numberOfChannels);
         context = new AudioContext({ sampleRate: buffer.sampleRate });
-        const workletUrl = blobUrl(engine.effectSource, '\n', engine.workletSource);
-        try {
-            await context.audioWorklet.addModule(workletUrl);
-        } finally {
-            URL.revokeObjectURL(workletUrl);
-        }
-        worklet = new AudioWorkletNode(context, 'tavone-try-it', {
-            numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [channels],
-            processorOptions: { module: effects.module, channels, controls: controlValues() },
-        });
-        worklet.port.onmessage = ({ data }) => showMeters(data);
+        // The page is a Web Audio Module host like any other: a host group in the context, then the module.
+        const [hostGroupId] = await engine.initializeWamHost(context);
+        const module = new engine.TavoneBassWam(hostGroupId, context);
+        module.channels = channels;
+        await module.initialize();
+        pedal = module.audioNode;
+        await pedal.setParameterValues(parameterValues(controlValues()));
+        pedal.onmeters = showMeters;
         // The dry line waits as long as the pedal's latency, so that A and B stay lined up.
-        const measure = effects.createEffect(buffer.sampleRate, 128, channels);
-        const latency = measure.latency;
-        measure.dispose();
         const delay = context.createDelay(1);
-        delay.delayTime.value = latency / buffer.sampleRate;
+        delay.delayTime.value = await pedal.getCompensationDelay();
         dryGain = new GainNode(context, { gain: side() === 'dry' ? 1 : 0 });
         wetGain = new GainNode(context, { gain: side() === 'dry' ? 0 : 1 });
         // Both lines meet in one node before the speakers, which the section offers to anyone who wants to listen in
         // (a scope of one's own, the page's tests).
         const output = new GainNode(context);
         output.connect(context.destination);
-        worklet.connect(wetGain).connect(output);
+        pedal.connect(wetGain).connect(output);
         delay.connect(dryGain).connect(output);
         context.delay = delay;
-        section.listening = { context, output };
+        section.listening = { context, output, pedal };
     }
 
     const side = () => section.querySelector('input[name=try-side]:checked').value;
@@ -239,7 +238,7 @@
         if (offset >= file.buffer.duration)
             offset = 0;
         source = new AudioBufferSourceNode(context, { buffer: file.buffer });
-        source.connect(worklet);
+        source.connect(pedal);
         source.connect(context.delay);
         // The end of the file pauses there; a source stopped by a pause or a seek is gone by the time it ends.
         const started = source;
@@ -311,13 +310,15 @@
         progress.value = 0;
         const values = controlValues();
         const preset = presets.find((p) => p.values.every((v, i) => v === values[i]));
+        // The values the pedal's parameters hold for the controls, as the plug-in holds them.
+        const held = values.map((v, i) => engine.parameterValue(engine.parameters[i], v));
         const setting = preset ? preset.name : values.every((v) => v === 0) ? 'Defaults' : 'Own setting';
         say(`Rendering ${file.name} through ${setting}...`);
         const workerUrl = blobUrl(engine.effectSource, '\n', engine.workerSource);
         const worker = new Worker(workerUrl);
         URL.revokeObjectURL(workerUrl);
         const channels = channelsOf(file.buffer).map((c) => c.slice());
-        worker.postMessage({ module: effects.module, channels, sampleRate: file.buffer.sampleRate, controls: values }, channels.map((c) => c.buffer));
+        worker.postMessage({ module: effects.module, channels, sampleRate: file.buffer.sampleRate, controls: held }, channels.map((c) => c.buffer));
         worker.onmessage = ({ data }) => {
             if (data.progress !== undefined) {
                 progress.value = data.progress;
