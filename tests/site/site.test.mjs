@@ -515,6 +515,26 @@ describe('try it on your own bass', () => {
         await tab.close();
     });
 
+    test('a file of more than two channels goes through its first two, and the section says so', async () => {
+        const [left, right] = readWav(stereo).channels;
+        const four = path.join(folder, 'four channels.wav');
+        writeWav24(four, 44100, [left, right, right.map(x => -x), left.map(x => 0.5 * x)]);
+        const { tab, problems } = await withFile(base, four);
+        await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
+        assert.match(await statusOf(tab), /four channels\.wav: 5\.0 s, stereo, 44\.1 kHz; it has 4 channels, of which the pedal takes the first two\./);
+        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
+        const saved = path.join(folder, 'four-downloaded.wav');
+        await download.saveAs(saved);
+        const native = path.join(folder, 'two-native.wav');
+        execFileSync(render, [stereo, '-o', native]);
+        const expected = readWav(native), actual = readWav(saved);
+        assert.equal(actual.channels.length, 2);
+        for (let c = 0; c < 2; ++c)
+            assert.deepEqual(actual.channels[c], expected.channels[c], `channel ${c}`);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
     test('with a file in, the section fits 390 and 1280 pixels and has no serious or critical accessibility violation', async () => {
         for (const width of [390, 1280]) {
             const { tab, problems } = await withFile(base, stereo, width);
@@ -711,6 +731,79 @@ describe('the pedal as a Web Audio Module', () => {
             const first = rendered.findIndex((x, i) => !Object.is(x, heard[i]));
             assert.equal(first, -1, `channel ${c} differs from the plug-in's from sample ${first}: ${heard[first]} against ${rendered[first]}`);
         }
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
+    test('a block that is no state of the plug-in\'s changes nothing, and a partial one is read as the plug-in reads it', async () => {
+        const presetState = plugin(['--preset', 'Slap Pop']).state;
+        // The damaged blocks hold another preset, so that any of them taken would change the state.
+        const other = plugin(['--preset', 'Dub Low End']).state;
+        const valid = other.subarray(8, other.length - 1).toString('latin1');
+        const block = (text, { length = Buffer.byteLength(text, 'latin1'), magic = 'VC2!' } = {}) => {
+            const bytes = Buffer.alloc(8 + Buffer.byteLength(text, 'latin1') + 1);
+            bytes.write(magic, 0, 'latin1');
+            bytes.writeInt32LE(length, 4);
+            bytes.write(text, 8, 'latin1');
+            return bytes;
+        };
+        const broken = {
+            'nothing': Buffer.alloc(0),
+            'the mark alone': Buffer.from('VC2!'),
+            'noise': Buffer.from(Array.from({ length: 64 }, (_, i) => (i * 151 + 7) & 0xff)),
+            'another mark': block(valid, { magic: 'VC3!' }),
+            'a length of 0': block(valid, { length: 0 }),
+            'a negative length': block(valid, { length: -1 }),
+            'the text cut short': other.subarray(0, 300),
+            'broken UTF-8': block(valid.replace('<PARAM id="LOW"', '<PARAM id="LOW" x="\xc3\x28"')),
+            'a second processing instruction': block(valid.replace('<Parameters>', '<Parameters><?page x?>')),
+            'another root': block(valid.replaceAll('Parameters', 'Settings')),
+        };
+        // A block with entries missing, without a value and between the steps, read from the defaults by the
+        // plug-in and by the module (the renderer refuses a block with unreadable values: a tool's input, not a host's).
+        const readableText = '<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="HIGH"/>'
+            + '<PARAM id="IN_GAIN" value="4.26"/><PARAM id="SAT_TYPE" value="1"/><PARAM id="SAT_DRIVE" value="6.65"/></PARAMETERS>';
+        // The same with unreadable values, read from a preset: those parameters keep the preset's values.
+        const partialText = readableText.replace('<PARAMETERS>', '<PARAMETERS><PARAM id="LOW" value="nan"/><PARAM id="MID" value="3,5"/>');
+        const partialFile = path.join(folder, 'partial.state');
+        fs.writeFileSync(partialFile, block(readableText));
+        const fromDefaults = path.join(folder, 'from-defaults.state');
+        execFileSync(render, ['--state', partialFile, '--save-state', fromDefaults, '--response-csv', path.join(folder, 'r.csv')], { stdio: 'pipe' });
+
+        const { tab, problems } = await open(base, 'index.html');
+        await tab.addScriptTag({ content: inPage });
+        const result = await tab.evaluate(async ([preset, brokenBlocks, partial, readable]) => {
+            const { wam } = await wamTest.instance(48000, 1, wamTest.bytes(preset));
+            const node = wam.audioNode;
+            const before = wamTest.text(await node.getState());
+            const kept = {};
+            for (const [what, text] of Object.entries(brokenBlocks)) {
+                await node.setState(wamTest.bytes(text));
+                kept[what] = wamTest.text(await node.getState()) === before;
+            }
+            for (const [what, state] of [['text', 'VC2!'], ['an object', { parameterValues: {} }], ['null', null], ['undefined', undefined]]) {
+                await node.setState(state);
+                kept[what] = wamTest.text(await node.getState()) === before;
+            }
+            await node.setState(wamTest.bytes(partial));
+            const fromPreset = await wamTest.values(node);
+            const fresh = (await wamTest.instance(48000, 1, wamTest.bytes(readable))).wam.audioNode;
+            return { kept, fromPreset, fromDefaults: await wamTest.values(fresh), presetValues: await wamTest.values(
+                (await wamTest.instance(48000, 1, wamTest.bytes(preset))).wam.audioNode) };
+        }, [base64(presetState), Object.fromEntries(Object.entries(broken).map(([k, v]) => [k, base64(v)])), base64(block(partialText)),
+            base64(block(readableText))]);
+
+        for (const [what, same] of Object.entries(result.kept))
+            assert.equal(same, true, `${what} changed the state`);
+        // The plug-in saves such a block back much as it came (its tag, its order, an entry without a value): its
+        // values are what count.
+        const pluginValues = Object.fromEntries([...fs.readFileSync(fromDefaults, 'latin1').matchAll(/<PARAM id="(\w+)"(?: value="([^"]*)")?\/>/g)]
+            .map(([, id, value]) => [id, Math.fround(Number(value ?? 0))]));
+        assert.deepEqual(Object.fromEntries(Object.entries(result.fromDefaults).map(([id, v]) => [id, Math.fround(v)])), pluginValues);
+        // From a preset: what the block lacks or holds no number for stays as the preset set it.
+        const step = (min, k) => Math.fround(min + Math.fround(Math.fround(0.1) * k));
+        const changed = { ...result.presetValues, HIGH: 0, IN_GAIN: step(-10, 143), SAT_TYPE: 1, SAT_DRIVE: step(0, 67) };
+        assert.deepEqual(result.fromPreset, changed);
         assert.deepEqual(problems, []);
         await tab.close();
     });
