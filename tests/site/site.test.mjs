@@ -515,6 +515,50 @@ describe('try it on your own bass', () => {
         await tab.close();
     });
 
+    test('the knobs turn as the pedal\'s: a drag up or down moves them by its length, the pointer follows, keys step them, a double click rests them', async () => {
+        const { tab, problems } = await withFile(base, stereo);
+        await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
+        // The pointer's angle from twelve o'clock, in degrees, as the page turns the knob's face.
+        const pointerAngle = id => tab.$eval(`#try-${id}`, input => {
+            const [a, b] = getComputedStyle(input.closest('.knob-dial').querySelector('.knob-face')).transform
+                .match(/-?[\d.e-]+/g).map(Number);
+            return Math.round(Math.atan2(b, a) * 180 / Math.PI * 10) / 10;
+        });
+        const shown = id => tab.$eval(`#try-${id}`, input => [input.value, document.querySelector(`output[for="${input.id}"]`).textContent]);
+        const drag = async (id, dy) => {
+            const knob = await tab.$(`#try-${id}`);
+            await knob.scrollIntoViewIfNeeded();
+            const box = await knob.boundingBox();
+            const x = box.x + box.width / 2, y = box.y + box.height / 2;
+            await tab.mouse.move(x, y);
+            await tab.mouse.down();
+            await tab.mouse.move(x, y + dy, { steps: 5 });
+            await tab.mouse.up();
+        };
+        const pedalValue = id => tab.evaluate(async parameter =>
+            (await document.querySelector('#try-it').listening.pedal.getParameterValues(false, parameter))[parameter].value, id);
+
+        // At rest: Drive (0 to 10) at its lowest, Input (-10 to 10) at twelve o'clock.
+        assert.equal(await pointerAngle('SAT_DRIVE'), -144);
+        assert.equal(await pointerAngle('IN_GAIN'), 0);
+        // 250 pixels take a knob from end to end: 50 up is a fifth of Drive's range, 25 down an eighth of Input's.
+        await drag('SAT_DRIVE', -50);
+        assert.deepEqual(await shown('SAT_DRIVE'), ['2', '2.0']);
+        assert.equal(await pointerAngle('SAT_DRIVE'), -86.4);
+        await drag('IN_GAIN', 25);
+        assert.deepEqual(await shown('IN_GAIN'), ['-2', '-2.0']);
+        assert.equal(await pointerAngle('IN_GAIN'), -28.8);
+        // The dragged knob has the focus: the keys step it by its step, and the pedal follows.
+        await tab.keyboard.press('ArrowUp');
+        assert.deepEqual(await shown('IN_GAIN'), ['-1.9', '-1.9']);
+        await poll('the pedal to take the knob', async () => Math.abs(await pedalValue('IN_GAIN') + 1.9) < 1e-6);
+        await tab.dblclick('#try-SAT_DRIVE');
+        assert.deepEqual(await shown('SAT_DRIVE'), ['0', '0.0']);
+        await poll('the pedal to take the rest', async () => (await pedalValue('SAT_DRIVE')) === 0);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
     test('a file of more than two channels goes through its first two, and the section says so', async () => {
         const [left, right] = readWav(stereo).channels;
         const four = path.join(folder, 'four channels.wav');

@@ -169,6 +169,7 @@ self.TavoneEffect = {
     parameters: tavoneParameters,
     parameterValue,
     loadEffectModuleAsync,
+    renderLinedUp,
     wasm: effectWasm,
     effectSource: ${JSON.stringify(webPart('effect.mjs'))},
     workerSource: ${JSON.stringify(fs.readFileSync(path.join(here, 'engine', 'tryit-worker.js'), 'utf8'))},

@@ -90,10 +90,19 @@ const panelNames = { SAT_DRIVE: 'Drive', SAT_MIX: 'Mix', PCOMP_MIX: 'Comp' };
 // The knobs in the order the panel shows them, left to right, top row first.
 const knobOrder = ['IN_GAIN', 'SAT_DRIVE', 'SAT_MIX', 'OUT_GAIN', 'LOW', 'MID', 'PRESENCIA', 'HIGH', 'PCOMP_MIX'];
 
+// The panel's knob colours (body, pointer): cream with a red pointer, but for the compressor's teal, the drive's red
+// with a black pointer and the mix's blue.
+const knobColours = { PCOMP_MIX: ['#058c81', '#cc2020'], SAT_DRIVE: ['#b23328', '#000000'], SAT_MIX: ['#4042bd', '#cc2020'] };
+const creamKnob = ['#dedbd6', '#cc2020'];
+
+// A knob as on the panel: a disc with a pointer that turns over the same sweep, over the slider a keyboard and a
+// screen reader use (tryit.js turns it, and lets it be dragged up and down as the plug-in's knobs are).
 function knob(parameter) {
     const id = `try-${parameter.id}`;
-    return `<div class="try-knob"><label for="${id}">${escapeHtml(panelNames[parameter.id] ?? parameter.name)}</label>
-<input type="range" id="${id}" data-control="${parameter.index}" min="${parameter.min}" max="${parameter.max}" step="${parameter.step}" value="${parameter.default}">
+    const [body, pointer] = knobColours[parameter.id] ?? creamKnob;
+    return `<div class="try-knob" style="--knob: ${body}; --pointer: ${pointer}"><label for="${id}">${escapeHtml(panelNames[parameter.id] ?? parameter.name)}</label>
+<div class="knob-dial"><span class="knob-face" aria-hidden="true"></span>
+<input type="range" id="${id}" data-control="${parameter.index}" min="${parameter.min}" max="${parameter.max}" step="${parameter.step}" value="${parameter.default}"></div>
 <output for="${id}">${parameter.default.toFixed(1)}</output></div>`;
 }
 

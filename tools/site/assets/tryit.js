@@ -48,10 +48,49 @@
         return values;
     }
 
+    // A knob's pointer sweeps from -144 to +144 degrees, and a drag of 250 pixels takes it from end to end: the
+    // plug-in's knobs.
+    const knobSweep = 288;
+    const fullDragPixels = 250;
+
     function showValue(control) {
         const output = section.querySelector(`output[for="${control.id}"]`);
         if (output)
             output.value = Number(control.value).toFixed(1);
+        const face = control.closest('.knob-dial')?.querySelector('.knob-face');
+        if (face) {
+            const proportion = (Number(control.value) - Number(control.min)) / (Number(control.max) - Number(control.min));
+            face.style.setProperty('--turn', `${(proportion - 0.5) * knobSweep}deg`);
+        }
+    }
+
+    // Dragged up or right a knob turns up, down or left down, from where it stood when pressed.
+    function dragKnob(control) {
+        const dial = control.closest('.knob-dial');
+        let from = null;
+        dial.addEventListener('pointerdown', (event) => {
+            event.preventDefault();
+            control.focus();
+            dial.setPointerCapture(event.pointerId);
+            from = { x: event.clientX, y: event.clientY, value: Number(control.value) };
+        });
+        dial.addEventListener('pointermove', (event) => {
+            if (!from)
+                return;
+            const range = Number(control.max) - Number(control.min);
+            const moved = (event.clientX - from.x) - (event.clientY - from.y);
+            const before = control.value;
+            control.value = from.value + moved / fullDragPixels * range;
+            if (control.value !== before)
+                control.dispatchEvent(new Event('input', { bubbles: true }));
+        });
+        for (const type of ['pointerup', 'pointercancel'])
+            dial.addEventListener(type, () => { from = null; });
+        // A double click puts it back at rest, as on the plug-in.
+        dial.addEventListener('dblclick', () => {
+            control.value = 0;
+            control.dispatchEvent(new Event('input', { bubbles: true }));
+        });
     }
 
     // The controls as the pedal's parameters, by ID.
@@ -383,8 +422,10 @@
 
     presetChoice.addEventListener('change', () => applyPreset(Number(presetChoice.value)));
     for (const control of controls) {
+        showValue(control);
         control.addEventListener('input', () => { showValue(control); sendControls(); });
-        control.addEventListener('dblclick', () => { if (control.type === 'range') { control.value = 0; showValue(control); sendControls(); } });
+        if (control.type === 'range')
+            dragKnob(control);
     }
     fileInput.addEventListener('change', () => choose(fileInput.files[0]));
     for (const type of ['dragenter', 'dragover'])
