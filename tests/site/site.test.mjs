@@ -520,7 +520,7 @@ describe('try it on your own bass', () => {
         await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
         // The pointer's angle from twelve o'clock, in degrees, as the page turns the knob's face.
         const pointerAngle = id => tab.$eval(`#try-${id}`, input => {
-            const [a, b] = getComputedStyle(input.closest('.knob-dial').querySelector('.knob-face')).transform
+            const [a, b] = getComputedStyle(input.closest('.knob-dial').querySelector('.knob-pointer')).transform
                 .match(/-?[\d.e-]+/g).map(Number);
             return Math.round(Math.atan2(b, a) * 180 / Math.PI * 10) / 10;
         });

@@ -101,7 +101,7 @@ function knob(parameter) {
     const id = `try-${parameter.id}`;
     const [body, pointer] = knobColours[parameter.id] ?? creamKnob;
     return `<div class="try-knob" style="--knob: ${body}; --pointer: ${pointer}"><label for="${id}">${escapeHtml(panelNames[parameter.id] ?? parameter.name)}</label>
-<div class="knob-dial"><span class="knob-face" aria-hidden="true"></span>
+<div class="knob-dial"><span class="knob-face" aria-hidden="true"><span class="knob-pointer"></span></span>
 <input type="range" id="${id}" data-control="${parameter.index}" min="${parameter.min}" max="${parameter.max}" step="${parameter.step}" value="${parameter.default}"></div>
 <output for="${id}">${parameter.default.toFixed(1)}</output></div>`;
 }
@@ -132,6 +132,7 @@ ${transport({ side: 'try-side', max: 1, what: 'your file', own: 'try' })}
 <div class="try-knobs">
 ${knobOrder.map(id => knob(byId[id])).join('\n')}
 </div>
+<p class="try-hint">Drag a knob up or down, or use the arrow keys; a double click puts it back at rest.</p>
 <div class="try-switches">
 <fieldset class="ab"><legend>Voicing</legend>
 <label><input type="radio" name="try-voicing" value="0" data-control="${index('SAT_TYPE')}" checked><span>Hard Rock</span></label>
@@ -144,6 +145,9 @@ ${knobOrder.map(id => knob(byId[id])).join('\n')}
 <progress class="try-progress" max="1" value="0" hidden aria-label="Rendering"></progress>
 the whole file through the pedal as it is set, as a 24-bit WAV file lined up with yours sample for sample.</p>
 </div>
+<p>The pedal on this page is a Web Audio Module (WAM 2.0): web
+hosts load <a href="wam/index.js">wam/index.js</a> (its <a href="wam/descriptor.json">descriptor</a>) as they load
+any module, and its saved state is the plug-in’s own, so a setting moves between the browser and your DAW.</p>
 <noscript><p>Playing your own file needs JavaScript.</p></noscript>
 </section>`;
 }

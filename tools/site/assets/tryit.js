@@ -57,10 +57,10 @@
         const output = section.querySelector(`output[for="${control.id}"]`);
         if (output)
             output.value = Number(control.value).toFixed(1);
-        const face = control.closest('.knob-dial')?.querySelector('.knob-face');
-        if (face) {
+        const pointer = control.closest('.knob-dial')?.querySelector('.knob-pointer');
+        if (pointer) {
             const proportion = (Number(control.value) - Number(control.min)) / (Number(control.max) - Number(control.min));
-            face.style.setProperty('--turn', `${(proportion - 0.5) * knobSweep}deg`);
+            pointer.style.setProperty('--turn', `${(proportion - 0.5) * knobSweep}deg`);
         }
     }
 
