@@ -145,8 +145,7 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
 
 tavone::chain::Controls TavoneBassAudioProcessor::readControls() const noexcept
 {
-    const auto value = [this] (size_t index) { return tavone::plainValueOf (parameterValues[index]); };
-    return { value (0), value (1), value (2), value (3), value (4), value (5), value (6), value (7), value (8), value (9), value (10), value (11) };
+    return tavone::chain::Controls::inHostOrder ([this] (size_t index) { return tavone::plainValueOf (parameterValues[index]); });
 }
 
 //==============================================================================================================

@@ -1,5 +1,6 @@
-// Cost of the signal chain per sample, stereo at 48 kHz in 256-sample blocks, for the settings musicians use
-// most, against the two 4x oversamplers alone: the chain's own overhead shows as the ratio "vs_oversamplers".
+// Cost of the signal chain per sample, stereo (and mono) at 48 kHz in 256-sample blocks, for the settings musicians
+// use most, against the two 4x oversamplers alone on a stereo block: the chain's own overhead shows as the ratio
+// "vs_oversamplers".
 // While controls move, what decides dropouts is the worst block: the automation cases also report the 99th
 // percentile of the block times against the oversamplers' mean ("p99_vs_oversamplers").
 #include "PluginProcessor.h"
@@ -153,11 +154,14 @@ void report (benchmark::State& state)
 }
 
 // Times `runBlock` on a copy of `source` in every iteration against the framework's two oversamplers on the same
-// block right after it, so that both see the same machine state and the ratio "vs_oversamplers" stays steady when
-// the machine's speed drifts. With `reportWorstBlocks`, also the 99th percentile of the block times.
+// block (in stereo) right after it, so that both see the same machine state and the ratio "vs_oversamplers" stays
+// steady when the machine's speed drifts. With `reportWorstBlocks`, also the 99th percentile of the block times.
 template <typename RunBlock>
 void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffer<float>& source, RunBlock&& runBlock, bool reportWorstBlocks)
 {
+    juce::AudioBuffer<float> stereoSource (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        stereoSource.copyFrom (c, 0, source, std::min (c, source.getNumChannels() - 1), 0, blockSize);
     FrameworkOversamplers oversamplers;
     juce::AudioBuffer<float> buffer (2, blockSize), reference (2, blockSize);
     double runNanoseconds = 0.0, oversamplerNanoseconds = 0.0;
@@ -168,7 +172,7 @@ void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffe
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
-        reference.makeCopyOf (source, true);
+        reference.makeCopyOf (stereoSource, true);
 
         const auto start = Clock::now();
         runBlock (buffer);
@@ -198,17 +202,37 @@ void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffe
 }
 
 // What plays while the chain is measured: the bass-like block, or digital silence after the bass-like block has
-// played and every tail has died away (PRESENCIA's slow follower, the last, within about 44 s).
+// played: once every tail has died away (PRESENCIA's slow follower, the last, within about 44 s), or from 5 s after
+// the playing stopped (measured over the second that follows: a fixed count of blocks).
 enum class Input
 {
     bass,
-    silenceAfterTails
+    silenceAfterTails,
+    silenceAfterPlaying
 };
 constexpr double tailsDieWithinSeconds = 50.0;
+constexpr double silenceBeforeMeasuringSeconds = 5.0;
+constexpr int blocksInASecond = static_cast<int> (sampleRate / blockSize);
 
-void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none, Input input = Input::bass)
+// A stereo (2) or mono (1) processor, as a host lays out its buses.
+enum class Layout
+{
+    stereo = 2,
+    mono = 1
+};
+
+void chain (benchmark::State& state, const Settings& settings, Automation automation = Automation::none, Input input = Input::bass,
+            Layout layout = Layout::stereo)
 {
     TavoneBassAudioProcessor processor;
+    const int numChannels = static_cast<int> (layout);
+    if (layout == Layout::mono)
+    {
+        TavoneBassAudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (juce::AudioChannelSet::mono());
+        buses.outputBuses.add (juce::AudioChannelSet::mono());
+        processor.setBusesLayout (buses);
+    }
     for (auto [id, value] : settings)
     {
         auto* parameter = processor.parameters.getParameter (id);
@@ -216,8 +240,11 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
     }
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto source = bassLikeBlock();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> source (numChannels, blockSize);
+    const auto stereoSource = bassLikeBlock();
+    for (int c = 0; c < numChannels; ++c)
+        source.copyFrom (c, 0, stereoSource, c, 0, blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
     for (int i = 0; i < warmUpBlocks; ++i)
@@ -226,14 +253,16 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
         processMoving (processor, buffer, midi, automation, position);
     }
 
-    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::AudioBuffer<float> silence (numChannels, blockSize);
     silence.clear();
-    if (input == Input::silenceAfterTails)
-        for (int i = 0; i < static_cast<int> (tailsDieWithinSeconds * sampleRate / blockSize); ++i)
-        {
-            buffer.makeCopyOf (silence, true);
-            processMoving (processor, buffer, midi, automation, position);
-        }
+    const double silentSeconds = input == Input::silenceAfterTails     ? tailsDieWithinSeconds
+                                 : input == Input::silenceAfterPlaying ? silenceBeforeMeasuringSeconds
+                                                                       : 0.0;
+    for (int i = 0; i < static_cast<int> (silentSeconds * sampleRate / blockSize); ++i)
+    {
+        buffer.makeCopyOf (silence, true);
+        processMoving (processor, buffer, midi, automation, position);
+    }
 
     measureAgainstOversamplers (
         state, input == Input::bass ? source : silence, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, position); },
@@ -280,6 +309,16 @@ BENCHMARK_CAPTURE (chain, bypass, Settings { { "BYPASS", 1.0f } })->UseManualTim
 BENCHMARK_CAPTURE (chain, silent_input_after_the_tails, everythingActive, Automation::none, Input::silenceAfterTails)
     ->UseManualTime()
     ->Iterations (20000);
+BENCHMARK_CAPTURE (chain, everything_active_mono, everythingActive, Automation::none, Input::bass, Layout::mono)->UseManualTime();
+BENCHMARK_CAPTURE (chain, silent_input_5s_after_playing, everythingActive, Automation::none, Input::silenceAfterPlaying)
+    ->UseManualTime()
+    ->Iterations (blocksInASecond);
+BENCHMARK_CAPTURE (chain, bypass_in_one_sample_blocks, Settings { { "BYPASS", 1.0f } }, Automation::noneInOneSampleBlocks)
+    ->UseManualTime()
+    ->Iterations (2000);
+BENCHMARK_CAPTURE (chain, silent_input_in_one_sample_blocks, everythingActive, Automation::noneInOneSampleBlocks, Input::silenceAfterPlaying)
+    ->UseManualTime()
+    ->Iterations (blocksInASecond);
 
 int main (int argc, char** argv)
 {

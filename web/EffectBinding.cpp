@@ -26,8 +26,7 @@ struct Instance
 
     Controls currentControls() const noexcept
     {
-        const auto& v = controls;
-        return { v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11] };
+        return Controls::inHostOrder ([this] (size_t index) { return controls[index]; });
     }
 
     tavone::dsp::ChannelSpan span (int numSamples) noexcept

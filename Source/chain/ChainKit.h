@@ -30,6 +30,14 @@ struct Controls
 
     bool sameBitsAs (const Controls& other) const noexcept { return std::memcmp (this, &other, sizeof (Controls)) == 0; }
     bool needSaturation() const noexcept { return satSolo > ParamRanges::switchOnAbove || satMix > 0.0f; }
+
+    // The controls from their values in the hosts' order (ParamIDs::all): `valueAt (i)` gives the i-th.
+    template <typename ValueAt>
+    static Controls inHostOrder (ValueAt&& valueAt) noexcept
+    {
+        return { valueAt (0), valueAt (1), valueAt (2), valueAt (3), valueAt (4),  valueAt (5),
+                 valueAt (6), valueAt (7), valueAt (8), valueAt (9), valueAt (10), valueAt (11) };
+    }
 };
 
 // The first one or two channels of a buffer: the chain runs mono or stereo, and a mono buffer has no right.
