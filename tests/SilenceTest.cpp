@@ -64,7 +64,8 @@ void apply (ChainHarness& chain, const std::array<float, 12>& values)
 class TwoChains
 {
 public:
-    explicit TwoChains (int channels) : skipping (rate, preparedBlock, channels), neverSkipping (rate, preparedBlock, channels)
+    explicit TwoChains (int channels, std::vector<int> blocks = { std::begin (hostBlocks), std::end (hostBlocks) })
+        : skipping (rate, preparedBlock, channels), neverSkipping (rate, preparedBlock, channels), blockSizes (std::move (blocks))
     {
         neverSkipping.processor.setSkipsSilence (false);
     }
@@ -75,7 +76,7 @@ public:
         const int numChannels = skipping.processor.getTotalNumInputChannels();
         for (int done = 0; done < length;)
         {
-            const int n = std::min (hostBlocks[nextBlock++ % std::size (hostBlocks)], length - done);
+            const int n = std::min (blockSizes[nextBlock++ % blockSizes.size()], length - done);
             a.setSize (numChannels, n, false, false, true);
             a.clear();
             if (source != nullptr)
@@ -105,6 +106,7 @@ public:
     ChainHarness skipping, neverSkipping;
 
 private:
+    std::vector<int> blockSizes;
     juce::AudioBuffer<float> a { 2, preparedBlock }, b { 2, preparedBlock };
     juce::MidiBuffer midi;
     size_t nextBlock = 0;
@@ -202,4 +204,20 @@ TEST (SilenceSkipping, NeverSkipsSoundOrNegativeZeros)
     click.setSample (1, 300, 1.0e-20f);
     ASSERT_TRUE (chains.play (&click, 0, 400 / rate));
     ASSERT_TRUE (chains.play (nullptr, 0, 1.0));
+}
+
+// A host that hands over one sample at a time: while the tails decay the chain looks for rest only every so many
+// samples, and it still comes to rest, with its own samples, and wakes on the first sound.
+TEST (SilenceSkipping, InOneSampleBlocksTheChainStillComesToRest)
+{
+    TwoChains chains (2, { 1 });
+    for (auto* chain : { &chains.skipping, &chains.neverSkipping })
+        apply (*chain, tavone::presets::factoryPresets[0].values);
+    const auto demo = synthesiseDemoBassLine (rate);
+    ASSERT_TRUE (chains.play (&demo, static_cast<int> (1.0 * rate), 0.1));
+    ASSERT_TRUE (chains.play (nullptr, 0, 20.0));
+    const auto skipped = chains.skipping.processor.getSkippedSilentChunks();
+    EXPECT_GT (skipped, 0) << "the chain never came to rest";
+    ASSERT_TRUE (chains.play (&demo, static_cast<int> (2.0 * rate), 0.01));
+    ASSERT_TRUE (chains.play (nullptr, 0, 0.01));
 }

@@ -25,6 +25,12 @@ std::uint32_t orOfSampleMarks (const dsp::ChannelSpan& buffer, Mark&& mark) noex
     return seen;
 }
 
+// Looking for rest copies and compares every state of the chain, which costs as much as a few hundred samples of
+// it: while tails still decay in a run of tiny silent chunks (a host that splits its blocks finely) it is done once
+// this many silent samples have passed, which finds the rest at most that much later. Longer chunks, and every chunk
+// once rest has been found, look every time.
+constexpr int silentSamplesBetweenRestProbes = 64;
+
 // Whether every sample of every channel is +0, all bits clear.
 bool isSilentChunk (const dsp::ChannelSpan& buffer) noexcept
 {
@@ -51,6 +57,7 @@ void Effect::prepare (const PrepareSpec& spec, int numInputChannels)
 void Effect::reset (const Controls& controls) noexcept
 {
     restPoint.valid = false;
+    limiterEmptyForBypass = false;
     bypassFade.setCurrentAndTargetValue (controls.bypass > ParamRanges::switchOnAbove ? 1.0f : 0.0f);
     bypassHoldSamples = 0;
     chain.reset (controls);
@@ -95,23 +102,31 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     // What the chain remembers is kept, to compare with after the chunk.
     const auto lastRest = restPoint;
     restPoint.valid = false;
-    probingRest = silentInput;
+    silentSamplesSinceProbe = silentInput ? silentSamplesSinceProbe + numSamples : 0;
+    probingRest = silentInput && (lastRest.valid || silentSamplesSinceProbe >= silentSamplesBetweenRestProbes);
     if (probingRest)
+    {
+        silentSamplesSinceProbe = 0;
         keepState();
+    }
 
     delayInput (buffer);
 
     if (bypassed && ! bypassFade.isSmoothing())
     {
         // Fully bypassed: the delayed input leaves, nothing else runs, everything holds its state but the
-        // limiter, which restarts empty. Its silent first samples stay under the dry signal when bypass ends.
+        // limiter, which restarts empty (once: nothing touches it while bypassed). Its silent first samples stay
+        // under the dry signal when bypass ends.
         for (size_t c = 0; c < std::min (buffer.numChannels, delayedInput.getNumChannels()); ++c)
             std::copy (delayedInput.channel (c), delayedInput.channel (c) + numSamples, buffer.channel (c));
-        chain.limiter().reset();
+        if (! limiterEmptyForBypass)
+            chain.limiter().reset();
+        limiterEmptyForBypass = true;
         bypassHoldSamples = chain.limiter().lookahead - 1;
         return;
     }
 
+    limiterEmptyForBypass = false;
     chainPaths = chain.process (buffer, chunkControls, inputMeter, probingRest, limiterInputSteady);
 
     if (bypassFade.isSmoothing() || bypassHoldSamples > 0)

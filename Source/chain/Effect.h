@@ -71,6 +71,7 @@ private:
     dsp::ChannelBuffer delayedInput;
     dsp::LinearSmoother bypassFade;
     int bypassHoldSamples = 0;
+    bool limiterEmptyForBypass = false;
 
     std::atomic<int> nonFiniteGuardTrips { 0 };
 
@@ -86,6 +87,7 @@ private:
     bool skipsSilence = true;
     std::vector<float> stateBeforeChunk;
     bool probingRest = false, limiterInputSteady = false;
+    int silentSamplesSinceProbe = 0;
     std::atomic<std::int64_t> skippedSilentChunks { 0 };
 };
 } // namespace tavone::chain
