@@ -559,6 +559,29 @@ describe('try it on your own bass', () => {
         await tab.close();
     });
 
+    // The second fixture of the effect's own test, in the browser: Chromium decodes the FLAC file at its own rate and
+    // the page's download is the renderer's output, sample for sample.
+    test('a mono FLAC file at 96 kHz downloads as the renderer renders it, at its rate and length', async () => {
+        const wav = path.join(folder, 'mono 96k.wav'), flac = path.join(folder, 'mono 96k.flac');
+        writeWav24(wav, 96000, [bassLine(96000, 2, [36.7, 98, 58.3], 3)]);
+        execFileSync(render, [wav, '-o', path.join(folder, 'scratch.wav'), '--save-input', flac], { stdio: 'pipe' });
+        const { tab, problems } = await withFile(base, flac);
+        await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
+        assert.match(await statusOf(tab), /mono 96k\.flac: 3\.0 s, mono, 96 kHz/);
+        await tab.selectOption('#try-preset', { label: 'Moderno Fuzz Wall' });
+        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
+        const saved = path.join(folder, 'mono-downloaded.wav');
+        await download.saveAs(saved);
+        const native = path.join(folder, 'mono-native.wav');
+        execFileSync(render, [flac, '--preset', 'Moderno Fuzz Wall', '-o', native]);
+        const expected = readWav(native), actual = readWav(saved);
+        assert.equal(actual.rate, 96000);
+        assert.equal(actual.channels.length, 1);
+        assert.deepEqual(actual.channels[0], expected.channels[0]);
+        assert.deepEqual(problems, []);
+        await tab.close();
+    });
+
     test('a file of more than two channels goes through its first two, and the section says so', async () => {
         const [left, right] = readWav(stereo).channels;
         const four = path.join(folder, 'four channels.wav');
