@@ -460,6 +460,16 @@ describe('try it on your own bass', () => {
     });
     const playedSeconds = tab => tab.evaluate(() => Number(document.querySelector('#try-it .try-position').value));
 
+    // The section's Download, saved, and the renderer's own render of `input` with `preset` (none: the defaults),
+    // both as read back here.
+    async function downloadAndRender(tab, input, preset) {
+        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
+        const saved = path.join(folder, 'downloaded.wav'), native = path.join(folder, 'native.wav');
+        await download.saveAs(saved);
+        execFileSync(render, [input, ...(preset ? ['--preset', preset] : []), '-o', native]);
+        return { name: download.suggestedFilename(), actual: readWav(saved), expected: readWav(native) };
+    }
+
     test('from a web server, a chosen file plays through the pedal: A/B keeps the position, a knob changes what is heard', async () => {
             const { tab, problems } = await withFile(base, steady);
             await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
@@ -495,14 +505,8 @@ describe('try it on your own bass', () => {
         if (where === 'disk')
             assert.equal(await tab.$eval('#try-it .transport', element => element.hidden), true);
         await tab.selectOption('#try-preset', { label: 'Slap Pop' });
-        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
-        assert.equal(download.suggestedFilename(), 'my bass (Slap Pop).wav');
-        const saved = path.join(folder, 'downloaded.wav');
-        await download.saveAs(saved);
-
-        const native = path.join(folder, 'native.wav');
-        execFileSync(render, [stereo, '--preset', 'Slap Pop', '-o', native]);
-        const expected = readWav(native), actual = readWav(saved);
+        const { name, actual, expected } = await downloadAndRender(tab, stereo, 'Slap Pop');
+        assert.equal(name, 'my bass (Slap Pop).wav');
         assert.equal(actual.rate, 44100);
         assert.equal(actual.channels.length, 2);
         for (let c = 0; c < 2; ++c) {
@@ -569,12 +573,7 @@ describe('try it on your own bass', () => {
         await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
         assert.match(await statusOf(tab), /mono 96k\.flac: 3\.0 s, mono, 96 kHz/);
         await tab.selectOption('#try-preset', { label: 'Moderno Fuzz Wall' });
-        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
-        const saved = path.join(folder, 'mono-downloaded.wav');
-        await download.saveAs(saved);
-        const native = path.join(folder, 'mono-native.wav');
-        execFileSync(render, [flac, '--preset', 'Moderno Fuzz Wall', '-o', native]);
-        const expected = readWav(native), actual = readWav(saved);
+        const { actual, expected } = await downloadAndRender(tab, flac, 'Moderno Fuzz Wall');
         assert.equal(actual.rate, 96000);
         assert.equal(actual.channels.length, 1);
         assert.deepEqual(actual.channels[0], expected.channels[0]);
@@ -589,12 +588,8 @@ describe('try it on your own bass', () => {
         const { tab, problems } = await withFile(base, four);
         await poll('the file to be read', async () => /Press Play/.test(await statusOf(tab)));
         assert.match(await statusOf(tab), /four channels\.wav: 5\.0 s, stereo, 44\.1 kHz; it has 4 channels, of which the pedal takes the first two\./);
-        const [download] = await Promise.all([tab.waitForEvent('download', { timeout: deadline }), tab.click('#try-it .try-download')]);
-        const saved = path.join(folder, 'four-downloaded.wav');
-        await download.saveAs(saved);
-        const native = path.join(folder, 'two-native.wav');
-        execFileSync(render, [stereo, '-o', native]);
-        const expected = readWav(native), actual = readWav(saved);
+        // The renderer's render of the first two channels: the stereo file they were made from.
+        const { actual, expected } = await downloadAndRender(tab, stereo, null);
         assert.equal(actual.channels.length, 2);
         for (let c = 0; c < 2; ++c)
             assert.deepEqual(actual.channels[c], expected.channels[c], `channel ${c}`);

@@ -90,17 +90,24 @@ function webPart(name) {
         .replace(/^export /gm, '');
 }
 
-// The WAM SDK's bundle (from web/node_modules, as web/package-lock.json pins it) as an expression: its exports are
-// what a function returns.
+// The WAM SDK, as web/package-lock.json pins it.
+const wamSdkFolder = path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk');
+
+// The SDK's bundle, which it ships ready in its dist/ folder.
+function wamSdkBundle() {
+    const file = path.join(wamSdkFolder, 'dist', 'index.js');
+    if (!fs.existsSync(file))
+        throw new SiteError(`${wamSdkFolder} is missing; run scripts/setup`);
+    return fs.readFileSync(file, 'utf8');
+}
+
+// The SDK's bundle as an expression: its exports are what a function returns.
 function wamSdk() {
-    const folder = path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk');
-    if (!fs.existsSync(path.join(folder, 'dist', 'index.js')))
-        throw new SiteError(`${folder} is missing; run scripts/setup`);
-    const { version, license } = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
-    const source = fs.readFileSync(path.join(folder, 'dist', 'index.js'), 'utf8').replace(/^\/\/# sourceMappingURL=.*$/m, '');
+    const { version, license } = JSON.parse(fs.readFileSync(path.join(wamSdkFolder, 'package.json'), 'utf8'));
+    const source = wamSdkBundle().replace(/^\/\/# sourceMappingURL=.*$/m, '');
     const exported = /^export \{([^}]*)\};$/m.exec(source);
     if (!exported)
-        throw new SiteError(`${folder}/dist/index.js does not end with the exports this page expects`);
+        throw new SiteError(`${wamSdkFolder}/dist/index.js does not end with the exports this page expects`);
     const names = exported[1].split(',').map(item => item.trim()).filter(Boolean)
         .map(item => { const [local, , as] = item.split(/\s+/); return `${as ?? local}: ${local}`; });
     return `// @webaudiomodules/sdk ${version} (${license} licence; its ring buffer under the MPL 2.0, in wam/RingBuffer_LICENSE.txt)
@@ -145,13 +152,16 @@ function webBody(effect, parameterList, descriptor) {
 ${loader}
 ${pluginState}
 ${webPart('wam.mjs')}
+// The loader's and the parameters' text, for the scripts the page starts: the module's worklet, the download's worker.
+const effectLoaderSource = ${JSON.stringify(loader)};
+const pluginStateSource = ${JSON.stringify(pluginState)};
 const effectWasm = '${fs.readFileSync(effect).toString('base64')}';
 const tavoneParameters = ${JSON.stringify(parameterList)};
 const TavoneBassWam = createTavoneBassWam({
     wasm: Uint8Array.from(atob(effectWasm), (c) => c.charCodeAt(0)),
     parameters: tavoneParameters,
     descriptor: ${JSON.stringify(descriptor)},
-    workletLibrary: ${JSON.stringify(`${loader}\n${pluginState}`)},
+    workletLibrary: effectLoaderSource + '\\n' + pluginStateSource,
 });
 `;
 }
@@ -171,7 +181,7 @@ self.TavoneEffect = {
     loadEffectModuleAsync,
     renderLinedUp,
     wasm: effectWasm,
-    effectSource: ${JSON.stringify(webPart('effect.mjs'))},
+    effectSource: effectLoaderSource,
     workerSource: ${JSON.stringify(fs.readFileSync(path.join(here, 'engine', 'tryit-worker.js'), 'utf8'))},
 };
 })();
@@ -188,14 +198,12 @@ ${body}
 export default TavoneBassWam;
 `);
     fs.writeFileSync(path.join(folder, 'descriptor.json'), `${JSON.stringify(descriptor, null, 2)}\n`);
-    fs.copyFileSync(path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk', 'src', 'RingBuffer_LICENSE.txt'),
-        path.join(folder, 'RingBuffer_LICENSE.txt'));
+    fs.copyFileSync(path.join(wamSdkFolder, 'src', 'RingBuffer_LICENSE.txt'), path.join(folder, 'RingBuffer_LICENSE.txt'));
 }
 
 // The WAM API's version the SDK implements.
 function wamApiVersion() {
-    const source = fs.readFileSync(path.join(root, 'web', 'node_modules', '@webaudiomodules', 'sdk', 'dist', 'index.js'), 'utf8');
-    const match = /^var apiVersion_default = "([^"]+)";$/m.exec(source);
+    const match = /^var apiVersion_default = "([^"]+)";$/m.exec(wamSdkBundle());
     if (!match)
         throw new SiteError('the WAM SDK does not say which API version it implements');
     return match[1];
