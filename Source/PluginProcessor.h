@@ -51,10 +51,11 @@ public:
     int getNonFiniteGuardTrips() const noexcept { return effect.getNonFiniteGuardTrips(); }
 
     // Silence costs nothing: once the chain has come to rest in silence, chunks of +0 samples pass without running
-    // it (they would come out as they did at rest and change nothing but its clocks). Tests and benchmarks turn that
-    // off to compare, and count the chunks it passed (from any thread). Set between blocks, on the thread that runs
-    // them.
+    // it (they would come out as they did at rest and change nothing but its clocks), and tails that have died away
+    // end after a few seconds of it (tavone::chain::Effect). Tests and benchmarks turn either off to compare, and
+    // count the chunks passed (from any thread). Set between blocks, on the thread that runs them.
     void setSkipsSilence (bool shouldSkip) noexcept { effect.setSkipsSilence (shouldSkip); }
+    void setEndsTails (bool shouldEnd) noexcept { effect.setEndsTails (shouldEnd); }
     juce::int64 getSkippedSilentChunks() const noexcept { return effect.getSkippedSilentChunks(); }
 
     // The four values the editor shows: level and clip flag after the input gain and after the output gain.

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testsupport::ChainHarness;
@@ -221,3 +223,131 @@ TEST (SilenceSkipping, InOneSampleBlocksTheChainStillComesToRest)
     ASSERT_TRUE (chains.play (&demo, static_cast<int> (2.0 * rate), 0.01));
     ASSERT_TRUE (chains.play (nullptr, 0, 0.01));
 }
+
+//==============================================================================================================
+// Tails end after a few seconds of silence, however the host cuts its blocks, moving no sample by as much as the
+// stated bound, during the silence or on the sound after it.
+namespace
+{
+using testsupport::Channels;
+using tavone::chain::Effect;
+
+// The processor's output for `input`, in host blocks of the sizes in turn.
+Channels playInBlocks (ChainHarness& chain, const Channels& input, const std::vector<int>& blocks)
+{
+    Channels output = input;
+    const auto numChannels = static_cast<int> (input.size());
+    const auto length = static_cast<int> (input[0].size());
+    juce::AudioBuffer<float> buffer (numChannels, preparedBlock);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int start = 0; start < length;)
+    {
+        const int n = std::min (blocks[next++ % blocks.size()], length - start);
+        buffer.setSize (numChannels, n, false, false, true);
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+        chain.processor.processBlock (buffer, midi);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+        start += n;
+    }
+    return output;
+}
+
+// The samples from `from` to `to` of every channel.
+Channels part (const Channels& channels, size_t from, size_t to)
+{
+    Channels result;
+    for (const auto& channel : channels)
+        result.emplace_back (channel.begin() + static_cast<std::ptrdiff_t> (from), channel.begin() + static_cast<std::ptrdiff_t> (to));
+    return result;
+}
+
+class TailsEnd : public ::testing::TestWithParam<Setting>
+{
+};
+} // namespace
+
+TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
+{
+    const auto& setting = GetParam();
+    const bool bypassed = setting.values[11] > 0.5f;
+    const auto demo = synthesiseDemoBassLine (rate);
+    const auto at = [] (double seconds) { return static_cast<size_t> (seconds * rate); };
+
+    // A phrase, 5 s of silence, 3 s more of it, then the next phrase and a little silence.
+    const size_t phraseEnd = at (1.0), restChecked = at (6.0), silenceEnd = at (9.0), length = at (10.0);
+    Channels input (static_cast<size_t> (setting.numChannels), std::vector<float> (length, 0.0f));
+    for (size_t c = 0; c < input.size(); ++c)
+        for (size_t i = 0; i < length; ++i)
+            if (i < phraseEnd || (i >= silenceEnd && i < silenceEnd + at (0.5)))
+                input[c][i] = demo.getSample (0, static_cast<int> (at (1.0) + i + 40 * c)) * (c == 0 ? 1.0f : 0.7f);
+
+    ChainHarness inAnyBlocks (rate, preparedBlock, setting.numChannels), ending (rate, preparedBlock, setting.numChannels),
+        neverEnding (rate, preparedBlock, setting.numChannels);
+    for (auto* chain : { &inAnyBlocks, &ending, &neverEnding })
+        apply (*chain, setting.values);
+    neverEnding.processor.setEndsTails (false);
+
+    const std::vector<int> anyBlocks (std::begin (hostBlocks), std::end (hostBlocks));
+    const std::vector<int> fullBlocks { preparedBlock };
+    Channels outAnyBlocks, out, outNeverEnding;
+    long long skippedOnceRested = 0;
+    for (auto [from, to] : { std::pair { size_t { 0 }, restChecked }, std::pair { restChecked, silenceEnd }, std::pair { silenceEnd, length } })
+    {
+        const auto piece = part (input, from, to);
+        const auto skippedBefore = ending.processor.getSkippedSilentChunks();
+        const auto a = playInBlocks (inAnyBlocks, piece, anyBlocks);
+        const auto b = playInBlocks (ending, piece, fullBlocks);
+        const auto c = playInBlocks (neverEnding, piece, fullBlocks);
+        if (from == restChecked)
+            skippedOnceRested = ending.processor.getSkippedSilentChunks() - skippedBefore;
+        for (size_t ch = 0; ch < input.size(); ++ch)
+        {
+            if (outAnyBlocks.size() <= ch)
+                outAnyBlocks.emplace_back(), out.emplace_back(), outNeverEnding.emplace_back();
+            outAnyBlocks[ch].insert (outAnyBlocks[ch].end(), a[ch].begin(), a[ch].end());
+            out[ch].insert (out[ch].end(), b[ch].begin(), b[ch].end());
+            outNeverEnding[ch].insert (outNeverEnding[ch].end(), c[ch].begin(), c[ch].end());
+        }
+    }
+
+    const size_t ruleCanAct = phraseEnd + at (Effect::tailsEndAfterSilentSeconds);
+    for (size_t ch = 0; ch < input.size(); ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        ASSERT_EQ (std::memcmp (outAnyBlocks[ch].data(), out[ch].data(), length * sizeof (float)), 0)
+            << "the tails end at another sample in other blocks";
+        EXPECT_EQ (std::memcmp (out[ch].data(), outNeverEnding[ch].data(), ruleCanAct * sizeof (float)), 0)
+            << "a sample moved before the silence was long enough";
+
+        float largestChange = 0.0f;
+        for (size_t i = 0; i < length; ++i)
+            largestChange = std::max (largestChange, std::fabs (out[ch][i] - outNeverEnding[ch][i]));
+        EXPECT_LT (largestChange, Effect::tailEndChangesOutputBelow);
+
+        if (! bypassed)
+        {
+            EXPECT_TRUE (std::all_of (out[ch].begin() + static_cast<std::ptrdiff_t> (restChecked),
+                                      out[ch].begin() + static_cast<std::ptrdiff_t> (silenceEnd), [] (float x) { return tavone::dsp::isPositiveZero (x); }))
+                << "the rest after the tails is not +0";
+        }
+    }
+
+    // After 5 s of silence every whole chunk passes without running the chain (a bypassed one never runs).
+    const auto wholeChunks = static_cast<long long> ((silenceEnd - restChecked) / preparedBlock);
+    if (bypassed)
+        EXPECT_EQ (skippedOnceRested, 0);
+    else
+        EXPECT_GE (skippedOnceRested, wholeChunks);
+}
+
+INSTANTIATE_TEST_SUITE_P (EverySetting, TailsEnd, ::testing::ValuesIn (settings()),
+                          [] (const ::testing::TestParamInfo<Setting>& test)
+                          {
+                              auto name = test.param.name;
+                              name.erase (std::remove_if (name.begin(), name.end(), [] (char c) { return ! std::isalnum (static_cast<unsigned char> (c)); }),
+                                          name.end());
+                              return name;
+                          });

@@ -1,5 +1,7 @@
 #include "Effect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -36,6 +38,24 @@ bool isSilentChunk (const dsp::ChannelSpan& buffer) noexcept
 {
     return orOfSampleMarks (buffer, [] (std::uint32_t bits) { return bits; }) == 0;
 }
+
+// How many samples at the end of the chunk are +0 on every channel.
+int trailingSilence (const dsp::ChannelSpan& buffer) noexcept
+{
+    if (isSilentChunk (buffer))
+        return static_cast<int> (buffer.numSamples);
+
+    size_t silent = buffer.numSamples;
+    for (size_t c = 0; c < buffer.numChannels; ++c)
+    {
+        const float* samples = buffer.channel (c);
+        size_t run = 0;
+        while (run < silent && dsp::isPositiveZero (samples[buffer.numSamples - 1 - run]))
+            ++run;
+        silent = run;
+    }
+    return static_cast<int> (silent);
+}
 } // namespace
 
 void Effect::prepare (const PrepareSpec& spec, int numInputChannels)
@@ -52,6 +72,11 @@ void Effect::prepare (const PrepareSpec& spec, int numInputChannels)
     bypassDelay.prepare (numInputChannels, chain.getLatencySamples());
     delayedInput.allocate (static_cast<size_t> (numInputChannels), static_cast<size_t> (spec.maximumBlockSize));
     bypassFade.reset (spec.sampleRate, tuning::rampSeconds);
+
+    tailCheckSamples = std::max (std::int64_t { 1 }, static_cast<std::int64_t> (std::llround (tailCheckSeconds * spec.sampleRate)));
+    tailsEndAfterSamples = std::max (tailCheckSamples, static_cast<std::int64_t> (std::llround (tailsEndAfterSilentSeconds * spec.sampleRate)));
+    silentRun = 0;
+    tailsEnded = false;
 }
 
 void Effect::reset (const Controls& controls) noexcept
@@ -60,6 +85,8 @@ void Effect::reset (const Controls& controls) noexcept
     limiterEmptyForBypass = false;
     bypassFade.setCurrentAndTargetValue (controls.bypass > ParamRanges::switchOnAbove ? 1.0f : 0.0f);
     bypassHoldSamples = 0;
+    silentRun = 0;
+    tailsEnded = false;
     chain.reset (controls);
     clearSignalState();
 }
@@ -94,8 +121,68 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     const bool bypassed = hostBypassed || chunkControls.bypass > ParamRanges::switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
 
+    // A bypassed chain holds its states, and lets no silence count towards the end of its tails.
+    if (! endsTails || bypassed || buffer.numChannels > maxPieceChannels)
+    {
+        silentRun = 0;
+        tailsEnded = false;
+        runPiece (buffer, bypassed, ! bypassed && isSilentChunk (buffer));
+        return;
+    }
+
+    // The silence the chunk ends with, counted on from the chunks before when it is silent throughout. Where that
+    // count reaches a check of the tails (see the header) the chunk is cut, and the tails are looked at in between.
+    const int silentFrom = numSamples - trailingSilence (buffer);
+    if (silentFrom > 0)
+    {
+        silentRun = 0;
+        tailsEnded = false;
+    }
+    const std::int64_t runAtSilentFrom = silentRun;
+    const auto nextCheck = [this] (std::int64_t run)
+    {
+        return std::max (tailsEndAfterSamples, (run / tailCheckSamples + 1) * tailCheckSamples);
+    };
+
+    std::array<float*, maxPieceChannels> pieceChannels {};
+    for (int start = 0; start < numSamples;)
+    {
+        int end = numSamples;
+        bool checksTails = false;
+        if (! tailsEnded)
+        {
+            const std::int64_t runAtStart = runAtSilentFrom + std::max (0, start - silentFrom);
+            const std::int64_t checkAt = silentFrom + (nextCheck (runAtStart) - runAtSilentFrom);
+            checksTails = checkAt <= numSamples;
+            end = checksTails ? static_cast<int> (checkAt) : numSamples;
+        }
+
+        const bool silent = start >= silentFrom;
+        if (start == 0 && end == numSamples)
+        {
+            runPiece (buffer, false, silent);
+        }
+        else
+        {
+            for (size_t c = 0; c < buffer.numChannels; ++c)
+                pieceChannels[c] = buffer.channel (c) + start;
+            runPiece ({ pieceChannels.data(), buffer.numChannels, static_cast<size_t> (end - start) }, false, silent);
+        }
+
+        if (checksTails)
+            endTailsIfQuiet();
+        start = end;
+    }
+    silentRun = runAtSilentFrom + (numSamples - silentFrom);
+}
+
+// A chunk, or the part of one before or after a check of the tails. `silent`: every sample is +0.
+void Effect::runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silent) noexcept
+{
+    const int numSamples = static_cast<int> (buffer.numSamples);
+
     // Only a chunk of +0 samples can be skipped, or show that the chain is at rest.
-    const bool silentInput = skipsSilence && ! bypassed && isSilentChunk (buffer);
+    const bool silentInput = skipsSilence && silent;
     if (silentInput && skipsSilentChunk (buffer))
         return;
 
@@ -144,7 +231,7 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     outputMeter.process (buffer.firstChannels (2));
 
     std::array<float, 2> output {};
-    if (probingRest && limiterInputSteady && isSteadyChunk (buffer, &output) && isSteady() && stateKept())
+    if (probingRest && limiterInputSteady && isSteadyChunk (buffer, &output) && isSteady() && stateKept (numSamples))
     {
         const bool sameRest = lastRest.valid && lastRest.controls.sameBitsAs (chunkControls) && lastRest.paths.sameAs (chainPaths)
                            && std::equal (output.begin(), output.end(), lastRest.output.begin(), dsp::sameBits);
@@ -152,19 +239,40 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     }
 }
 
+// A check of the tails (see the header): once they have died away, every state ends at rest, and the chain
+// comes to rest at +0 (below) instead of after the 10 to 45 seconds its detectors take to fall to nothing.
+void Effect::endTailsIfQuiet() noexcept
+{
+    const auto showsNothing = [] (const dsp::RmsClipFollower& meter)
+    {
+        return meter.clipHoldCounter == 0 && dsp::gainToDecibels (std::sqrt (std::max (0.0f, meter.meanSquare))) <= dsp::minusInfinityDb;
+    };
+    if (! chain.tailsBelow (tailSignalLevel, tailEnvelopeDb) || ! bypassDelay.holdsBelow (tailSignalLevel) || ! showsNothing (inputMeter)
+        || ! showsNothing (outputMeter))
+        return;
+
+    chain.endTails();
+    bypassDelay.reset();
+    inputMeter.reset();
+    outputMeter.reset();
+    restPoint.valid = false;
+    tailsEnded = true;
+}
+
 //==============================================================================================================
 // Rest is recognised by what the chain does with silence: a chunk of +0 samples that left every recursion's and
-// history's state with the bits it had (forEachState), gave the limiter one steady value per channel and the output
-// another, and moved no control, fade or idle rule, shows a state the chain keeps in silence. Flushing to zero ends
+// history's state with the bits it had (forEachState) and its long memory faded as silence fades it, gave the
+// limiter one steady value per channel and the output another, and moved no control, fade or idle rule, shows a
+// state the chain keeps in silence. Flushing to zero ends
 // most tails at +0; but a recursion whose every update has fallen below the smallest normal number stops where it
 // is (near 1e-37) and holds there, and such a filter keeps giving a value that small. Every chunk of +0 samples
 // whose length is a multiple of the rest's period (the chunks so found can only repeat a cycle that fits them all)
 // then gives the rest's output again and leaves every state as it is, but for the limiter's clock, the bypass
-// delay's position and the idle rules' time: it is not run.
+// delay's position, the idle rules' time and the long memory's fading: it is not run.
 //
 // A chunk of +0 samples (the caller has seen to that) at rest, with the controls the chain rested with and a length
 // it was found at rest over: running the chain would give the output it gave at rest (+0, or what a stopped filter
-// still gives) and change nothing but its clocks, which move here instead. The idle rules were steady at rest, so
+// still gives) and change nothing but its clocks and the long memory, which move here instead. The idle rules were steady at rest, so
 // they keep their answers while the controls stay.
 bool Effect::skipsSilentChunk (const dsp::ChannelSpan& buffer) noexcept
 {
@@ -192,6 +300,7 @@ void Effect::forEachState (Visit&& visit) const
 
 void Effect::keepState() noexcept
 {
+    memoryBeforeChunk = chain.longMemory();
     size_t kept = 0;
     forEachState ([this, &kept] (const float* values, size_t count)
     {
@@ -200,9 +309,13 @@ void Effect::keepState() noexcept
     });
 }
 
-// Whether every state has the bits keepState kept.
-bool Effect::stateKept() const noexcept
+// Whether every state has the bits keepState kept, and the long memory has faded as `numSamples` of silence fade it.
+bool Effect::stateKept (int numSamples) noexcept
 {
+    memoryBeforeChunk.fadeInSilence (numSamples);
+    if (! dsp::sameBits (memoryBeforeChunk.meanSquare, chain.longMemory().meanSquare))
+        return false;
+
     size_t kept = 0;
     bool same = true;
     forEachState ([this, &kept, &same] (const float* values, size_t count)

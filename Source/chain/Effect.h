@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SignalChain.h"
+#include "../dsp/EnvelopeFollower.h"
 #include "../dsp/FixedDelay.h"
 #include "../dsp/LinearSmoother.h"
 #include "../dsp/RmsClipFollower.h"
@@ -34,6 +35,20 @@ public:
     // effect's). `hostBypassed`: the host's own bypass, which bypasses exactly like BYPASS.
     void processChunk (const dsp::ChannelSpan& buffer, const Controls& controls, bool hostBypassed) noexcept;
 
+    // Tails end in silence: once the input has been +0 for `tailsEndAfterSilentSeconds`, at that moment and every
+    // `tailCheckSeconds` of silence after it (counted in samples, so the same sample wherever the host cuts its
+    // blocks), the chain is looked at; if every signal state is below `tailSignalLevel` (-241 dBFS), the compressors'
+    // envelopes within `tailEnvelopeDb` of rest (their gains within 1.1e-10 of unity), the meters and PRESENCIA's
+    // fast follower at their -100 dB floor with no clip held, and the limiter at unity gain, every state ends at
+    // rest, once in that silence. No output sample moves by as much as `tailEndChangesOutputBelow` (-193 dBFS);
+    // the next sound meets the detectors at rest, as after any silence long enough for them to forget.
+    static constexpr double tailsEndAfterSilentSeconds = 2.0;
+    static constexpr double tailCheckSeconds = 0.25;
+    static constexpr float tailSignalLevel = 0x1p-40f;
+    static constexpr float tailEnvelopeDb = 0x1p-30f;
+    static constexpr float tailEndChangesOutputBelow = 0x1p-32f;
+    void setEndsTails (bool shouldEnd) noexcept { endsTails = shouldEnd; }
+
     float getLimiterGain() const noexcept { return chain.limiter().gain; }
     int getNonFiniteGuardTrips() const noexcept { return nonFiniteGuardTrips.load (std::memory_order_relaxed); }
     void setSkipsSilence (bool shouldSkip) noexcept
@@ -48,6 +63,8 @@ public:
     dsp::RmsClipFollower outputMeter;
 
 private:
+    void runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silent) noexcept;
+    void endTailsIfQuiet() noexcept;
     void clearSignalState() noexcept;
     void delayInput (const dsp::ChannelSpan& buffer) noexcept;
     void crossfadeWithDelayedInput (const dsp::ChannelSpan& buffer) noexcept;
@@ -58,7 +75,7 @@ private:
     template <typename Visit>
     void forEachState (Visit&& visit) const;
     void keepState() noexcept;
-    bool stateKept() const noexcept;
+    bool stateKept (int numSamples) noexcept;
     bool isSteady() const noexcept;
 
     int maxChunkSize = 0;
@@ -86,8 +103,14 @@ private:
     RestPoint restPoint;
     bool skipsSilence = true;
     std::vector<float> stateBeforeChunk;
+    dsp::EnvelopeFollower memoryBeforeChunk;
     bool probingRest = false, limiterInputSteady = false;
     int silentSamplesSinceProbe = 0;
     std::atomic<std::int64_t> skippedSilentChunks { 0 };
+
+    // Chunks cut at a check of the tails hand their channels on in this many pointers at most.
+    static constexpr size_t maxPieceChannels = 8;
+    bool endsTails = true, tailsEnded = false;
+    std::int64_t silentRun = 0, tailsEndAfterSamples = 1, tailCheckSamples = 1;
 };
 } // namespace tavone::chain

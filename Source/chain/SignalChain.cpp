@@ -118,6 +118,36 @@ void SignalChain::skipSilence (int numSamples, const Controls& controls) noexcep
     saturation.idle.skips (controls.needSaturation(), seconds);
     compression.idle.skips (ParallelCompression::isOnFor (controls.pcompMix), seconds);
     output.limiter.skipSteadyInput (numSamples);
+    tone.presencia.slowFollower.fadeInSilence (numSamples);
+}
+
+bool SignalChain::tailsBelow (float signalLevel, float envelopeDb) const noexcept
+{
+    bool below = true;
+    const auto visit = [&below, signalLevel] (const float* values, size_t count)
+    {
+        below = below && dsp::allBelow (values, count, signalLevel);
+    };
+    preSaturation.forEachState (visit);
+    saturation.forEachState (visit);
+    tone.forEachSignalState (visit);
+    visit (output.limiter.delayLine0.data(), output.limiter.delayLine0.size());
+    visit (output.limiter.delayLine1.data(), output.limiter.delayLine1.size());
+
+    return below && std::fabs (tone.low.boostCompressor.envelopeDb) <= envelopeDb && std::fabs (compression.compressor.envelopeDb) <= envelopeDb
+        && dsp::EnvelopeFollower::levelDbOf (tone.presencia.fastFollower.meanSquare) <= dsp::minusInfinityDb
+        && dsp::sameValue (output.limiter.gain, 1.0f);
+}
+
+void SignalChain::endTails() noexcept
+{
+    preSaturation.clear();
+    saturation.clear();
+    const float memory = tone.presencia.slowFollower.meanSquare;
+    tone.clear();
+    tone.presencia.slowFollower.meanSquare = memory;
+    compression.compressor.envelopeDb = 0.0f;
+    output.limiter.reset();
 }
 
 bool SignalChain::isSteady() const noexcept

@@ -77,7 +77,7 @@ public:
 
     // Every state that the recursions and histories carry from one sample to the next, running or not: the
     // filters, followers and envelopes and the oversamplers' histories (the limiter's moves with time even in
-    // silence: isSteady tells of it).
+    // silence: isSteady tells of it), but for the long memory below.
     template <typename Visit>
     void forEachState (Visit&& visit) const
     {
@@ -86,6 +86,19 @@ public:
         tone.forEachState (visit);
         compression.forEachState (visit);
     }
+
+    // PRESENCIA's slow follower remembers a phrase for tens of seconds. In silence it only fades, and what it holds
+    // changes nothing that is heard until the next sound (the fast follower, at +0, pulls nothing back): rest lets
+    // it fade, and skipSilence fades it as the chunks it skips would have.
+    const dsp::EnvelopeFollower& longMemory() const noexcept { return tone.presencia.slowFollower; }
+
+    // Whether what the signal left behind has died away in a silence: every signal state (the filters', the
+    // oversamplers' histories, the limiter's delay lines) below `signalLevel` in magnitude, the compressors' envelopes
+    // within `envelopeDb` of rest, PRESENCIA's fast follower at the detectors' floor and the limiter back at unity.
+    bool tailsBelow (float signalLevel, float envelopeDb) const noexcept;
+    // Ends those tails: every signal state and detector at rest but the long memory, which fades on. The controls,
+    // their ramps and the idle rules stay.
+    void endTails() noexcept;
 
     dsp::LookaheadPeakLimiter& limiter() noexcept { return output.limiter; }
     const dsp::LookaheadPeakLimiter& limiter() const noexcept { return output.limiter; }

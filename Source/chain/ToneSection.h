@@ -200,14 +200,23 @@ struct ToneSection
     // PRESENCIA's shelf with the detector's gains, LOW's boost joining the signal after it, then MID and HIGH.
     void runShelvesAndBells (const Chunk& chunk, const Controls& controls) noexcept;
 
+    // The filters' states: what the signal leaves behind, decaying in silence.
     template <typename Visit>
-    void forEachState (Visit&& visit) const
+    void forEachSignalState (Visit&& visit) const
     {
         for (const auto* bands : { &presencia.probeShelf, &presencia.shelf, &midHigh.midBell, &midHigh.highBell })
             visitStatesOf (*bands, visit);
         visitStatesOf (low.cutShelf, visit);
         visitStatesOf (low.boostFilter, visit);
-        for (const float* value : { &presencia.fastFollower.meanSquare, &presencia.slowFollower.meanSquare, &low.boostCompressor.envelopeDb })
+    }
+
+    // The filters' states, then the detectors' (PRESENCIA's fast follower, the boost path's compressor envelope).
+    // Not the slow follower: in silence it fades for tens of seconds (SignalChain::longMemory).
+    template <typename Visit>
+    void forEachState (Visit&& visit) const
+    {
+        forEachSignalState (visit);
+        for (const float* value : { &presencia.fastFollower.meanSquare, &low.boostCompressor.envelopeDb })
             visit (value, size_t { 1 });
     }
 };

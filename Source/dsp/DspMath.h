@@ -158,6 +158,12 @@ inline bool isPositiveZero (float x) noexcept
     return bits == 0;
 }
 
+// Whether every one of `count` values is smaller than `level` in magnitude (a NaN is not).
+inline bool allBelow (const float* values, size_t count, float level) noexcept
+{
+    return std::all_of (values, values + count, [level] (float x) { return std::fabs (x) < level; });
+}
+
 // Whether two values have the same bits.
 inline bool sameBits (float a, float b) noexcept
 {

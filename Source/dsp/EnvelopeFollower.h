@@ -31,6 +31,24 @@ struct EnvelopeFollower
         meanSquare += (squaredPeak - meanSquare) * coeff;
     }
 
+    // `numSamples` of process (0) at once, with the same bits: fed silence, a mean square (never negative) only
+    // falls by its release, and 0 - x times the coefficient, added, is x minus x times it, rounded alike. One
+    // subtraction and one product per sample, in series: the shortest path the recursion allows. A step that keeps
+    // every bit (at +0, or where the product falls below the smallest normal number and is flushed) is the last.
+    void fadeInSilence (int numSamples) noexcept
+    {
+        float value = meanSquare;
+        const float coeff = releaseCoeff;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float next = value - value * coeff;
+            if (sameBits (next, value))
+                break;
+            value = next;
+        }
+        meanSquare = value;
+    }
+
     float levelDb() const noexcept
     {
         return levelDbOf (meanSquare);

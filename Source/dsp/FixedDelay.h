@@ -31,6 +31,9 @@ struct FixedDelay
         position = 0;
     }
 
+    // Whether every value the rings hold is smaller than `level` in magnitude.
+    bool holdsBelow (float level) const noexcept { return allBelow (ring.data(), ring.size(), level); }
+
     // Whether every ring holds +0 only: +0 inputs then read +0 and change nothing but the position (skipSilence).
     bool isSilent() const noexcept
     {

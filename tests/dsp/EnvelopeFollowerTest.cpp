@@ -1,11 +1,14 @@
 #include "dsp/EnvelopeFollower.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 using tavone::dsp::EnvelopeFollower;
 
@@ -72,5 +75,37 @@ TEST (EnvelopeFollower, LevelNeverFallsAsTheMeanSquareRises)
         const float level = follower.levelDb();
         ASSERT_GE (level, previous) << follower.meanSquare;
         previous = level;
+    }
+}
+
+// Skipped silence fades a follower at once: the same bits as that many silent samples, from any level (down to the
+// subnormal ones and +0), with denormals flushed (as in the plug-in) or kept (as in the browser).
+TEST (EnvelopeFollower, FadesInSilenceAsSilentSamplesWould)
+{
+    for (bool flushDenormals : { false, true })
+    {
+        SCOPED_TRACE (flushDenormals ? "denormals flushed" : "denormals kept");
+        std::optional<juce::ScopedNoDenormals> noDenormals;
+        if (flushDenormals)
+            noDenormals.emplace();
+
+        for (float start : { 1.0f, 0.1f, 3.0e-5f, 1.0e-30f, 4.0f * std::numeric_limits<float>::min(), 1.0e-40f, 0.0f })
+            for (int numSamples : { 1, 7, 256, 48000 * 50 })
+            {
+                EnvelopeFollower sampled, faded;
+                for (auto* follower : { &sampled, &faded })
+                {
+                    follower->prepare (48000.0, 500.0f, 500.0f);
+                    follower->meanSquare = start;
+                }
+                for (int i = 0; i < numSamples; ++i)
+                    sampled.process (0.0f);
+                faded.fadeInSilence (numSamples);
+
+                std::uint32_t sampledBits, fadedBits;
+                std::memcpy (&sampledBits, &sampled.meanSquare, sizeof (float));
+                std::memcpy (&fadedBits, &faded.meanSquare, sizeof (float));
+                EXPECT_EQ (fadedBits, sampledBits) << "from " << start << " over " << numSamples << " samples";
+            }
     }
 }
