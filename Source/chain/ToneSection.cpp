@@ -81,20 +81,21 @@ void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& contro
                 in0 = in0 + SaturationPath::joinStep (postShelves, 0, sat0[i], satPostGain, satMix[i]);
                 in1 = main1 != nullptr ? in1 + SaturationPath::joinStep (postShelves, 1, sat1[i], satPostGain, satMix[i]) : in0;
             }
+            // In mono the second channel's filters would only repeat the first's: they stand still.
             const float x0 = cutShelves[0].processSample (in0);
             main0[i] = x0;
             const float y0 = boostFilters[0].processSample (in0);
-            const float y1 = boostFilters[1].processSample (in1);
             boost0[i] = y0;
-            lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
 
-            float x1 = x0;
+            float x1 = x0, y1 = y0;
             if (main1 != nullptr)
             {
                 x1 = cutShelves[1].processSample (in1);
                 main1[i] = x1;
+                y1 = boostFilters[1].processSample (in1);
                 boost1[i] = y1;
             }
+            lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
 
             if (presenciaKnob[i] <= 0.0f)
             {
@@ -104,7 +105,7 @@ void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& contro
             else
             {
                 const float p0 = probes[0].processSample (x0);
-                const float p1 = probes[1].processSample (x1);
+                const float p1 = main1 != nullptr ? probes[1].processSample (x1) : p0;
                 const float peak = std::max (std::fabs (p0), std::fabs (p1));
                 fastFollower.process (peak * peak);
                 slowFollower.process (peak * peak);
