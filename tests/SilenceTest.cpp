@@ -127,7 +127,11 @@ TEST_P (SilenceSkipping, GivesTheChainsOwnSamplesBitForBit)
     const auto demo = synthesiseDemoBassLine (rate);
     TwoChains chains (setting.numChannels);
     for (auto* chain : { &chains.skipping, &chains.neverSkipping })
+    {
         apply (*chain, setting.values);
+        // The rest the chain finds by itself, with filters stopped near 1e-37 (the tails' end is tested below).
+        chain->processor.setEndsTails (false);
+    }
 
     // A phrase, then silence long enough for every tail to die away.
     ASSERT_TRUE (chains.play (&demo, static_cast<int> (1.0 * rate), 0.4));
@@ -285,14 +289,15 @@ TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
                 input[c][i] = demo.getSample (0, static_cast<int> (at (1.0) + i + 40 * c)) * (c == 0 ? 1.0f : 0.7f);
 
     ChainHarness inAnyBlocks (rate, preparedBlock, setting.numChannels), ending (rate, preparedBlock, setting.numChannels),
-        neverEnding (rate, preparedBlock, setting.numChannels);
-    for (auto* chain : { &inAnyBlocks, &ending, &neverEnding })
+        neverSkipping (rate, preparedBlock, setting.numChannels), neverEnding (rate, preparedBlock, setting.numChannels);
+    for (auto* chain : { &inAnyBlocks, &ending, &neverSkipping, &neverEnding })
         apply (*chain, setting.values);
+    neverSkipping.processor.setSkipsSilence (false);
     neverEnding.processor.setEndsTails (false);
 
     const std::vector<int> anyBlocks (std::begin (hostBlocks), std::end (hostBlocks));
     const std::vector<int> fullBlocks { preparedBlock };
-    Channels outAnyBlocks, out, outNeverEnding;
+    Channels outAnyBlocks, out, outNeverSkipping, outNeverEnding;
     long long skippedOnceRested = 0;
     for (auto [from, to] : { std::pair { size_t { 0 }, restChecked }, std::pair { restChecked, silenceEnd }, std::pair { silenceEnd, length } })
     {
@@ -300,16 +305,18 @@ TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
         const auto skippedBefore = ending.processor.getSkippedSilentChunks();
         const auto a = playInBlocks (inAnyBlocks, piece, anyBlocks);
         const auto b = playInBlocks (ending, piece, fullBlocks);
+        const auto unskipped = playInBlocks (neverSkipping, piece, fullBlocks);
         const auto c = playInBlocks (neverEnding, piece, fullBlocks);
         if (from == restChecked)
             skippedOnceRested = ending.processor.getSkippedSilentChunks() - skippedBefore;
         for (size_t ch = 0; ch < input.size(); ++ch)
         {
-            if (outAnyBlocks.size() <= ch)
-                outAnyBlocks.emplace_back(), out.emplace_back(), outNeverEnding.emplace_back();
-            outAnyBlocks[ch].insert (outAnyBlocks[ch].end(), a[ch].begin(), a[ch].end());
-            out[ch].insert (out[ch].end(), b[ch].begin(), b[ch].end());
-            outNeverEnding[ch].insert (outNeverEnding[ch].end(), c[ch].begin(), c[ch].end());
+            for (auto [whole, played] : { std::pair { &outAnyBlocks, &a }, std::pair { &out, &b }, std::pair { &outNeverSkipping, &unskipped },
+                                          std::pair { &outNeverEnding, &c } })
+            {
+                whole->resize (input.size());
+                (*whole)[ch].insert ((*whole)[ch].end(), (*played)[ch].begin(), (*played)[ch].end());
+            }
         }
     }
 
@@ -319,6 +326,8 @@ TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
         SCOPED_TRACE ("channel " + std::to_string (ch));
         ASSERT_EQ (std::memcmp (outAnyBlocks[ch].data(), out[ch].data(), length * sizeof (float)), 0)
             << "the tails end at another sample in other blocks";
+        ASSERT_EQ (std::memcmp (outNeverSkipping[ch].data(), out[ch].data(), length * sizeof (float)), 0)
+            << "the rest after the tails' end is not the chain's own";
         EXPECT_EQ (std::memcmp (out[ch].data(), outNeverEnding[ch].data(), ruleCanAct * sizeof (float)), 0)
             << "a sample moved before the silence was long enough";
 

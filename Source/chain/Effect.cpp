@@ -121,7 +121,7 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     const bool bypassed = hostBypassed || chunkControls.bypass > ParamRanges::switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
 
-    // A bypassed chain holds its states, and lets no silence count towards the end of its tails.
+    // Bypassed, the chain holds its states: no silence counts towards the end of its tails.
     if (! endsTails || bypassed || buffer.numChannels > maxPieceChannels)
     {
         silentRun = 0;
@@ -263,17 +263,17 @@ void Effect::endTailsIfQuiet() noexcept
 // Rest is recognised by what the chain does with silence: a chunk of +0 samples that left every recursion's and
 // history's state with the bits it had (forEachState) and its long memory faded as silence fades it, gave the
 // limiter one steady value per channel and the output another, and moved no control, fade or idle rule, shows a
-// state the chain keeps in silence. Flushing to zero ends
-// most tails at +0; but a recursion whose every update has fallen below the smallest normal number stops where it
-// is (near 1e-37) and holds there, and such a filter keeps giving a value that small. Every chunk of +0 samples
-// whose length is a multiple of the rest's period (the chunks so found can only repeat a cycle that fits them all)
-// then gives the rest's output again and leaves every state as it is, but for the limiter's clock, the bypass
-// delay's position, the idle rules' time and the long memory's fading: it is not run.
+// state the chain keeps in silence. Flushing to zero ends most tails at +0; but a recursion whose every update has
+// fallen below the smallest normal number stops where it is (near 1e-37) and holds there, and such a filter keeps
+// giving a value that small. Every chunk of +0 samples whose length is a multiple of the rest's period (the chunks
+// so found can only repeat a cycle that fits them all) then gives the rest's output again and leaves every state as
+// it is, but for the limiter's clock, the bypass delay's position, the idle rules' time and the long memory's
+// fading: it is not run.
 //
 // A chunk of +0 samples (the caller has seen to that) at rest, with the controls the chain rested with and a length
 // it was found at rest over: running the chain would give the output it gave at rest (+0, or what a stopped filter
-// still gives) and change nothing but its clocks and the long memory, which move here instead. The idle rules were steady at rest, so
-// they keep their answers while the controls stay.
+// still gives) and change nothing but its clocks and the long memory, which move here instead. The idle rules were
+// steady at rest, so they keep their answers while the controls stay.
 bool Effect::skipsSilentChunk (const dsp::ChannelSpan& buffer) noexcept
 {
     const int numSamples = static_cast<int> (buffer.numSamples);

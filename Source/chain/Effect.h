@@ -14,9 +14,9 @@
 namespace tavone::chain
 {
 // The whole effect on one chunk, as a player hears it wherever it runs (the plug-in, the product page): the chain,
-// bypass and its crossfade, the meters, the guard against non-finite input, and silence passed without running the
-// chain once it has come to rest. Whoever hosts it cuts blocks into chunks of at most the prepared size, reads the
-// controls once a chunk and flushes denormals while it runs.
+// bypass and its crossfade, the meters, the guard against non-finite input, tails ended after a silence, and silence
+// passed without running the chain once it has come to rest. Whoever hosts it cuts blocks into chunks of at most
+// the prepared size, reads the controls once a chunk and flushes denormals while it runs.
 class Effect
 {
 public:
@@ -40,8 +40,9 @@ public:
     // blocks), the chain is looked at; if every signal state is below `tailSignalLevel` (-241 dBFS), the compressors'
     // envelopes within `tailEnvelopeDb` of rest (their gains within 1.1e-10 of unity), the meters and PRESENCIA's
     // fast follower at their -100 dB floor with no clip held, and the limiter at unity gain, every state ends at
-    // rest, once in that silence. No output sample moves by as much as `tailEndChangesOutputBelow` (-193 dBFS);
-    // the next sound meets the detectors at rest, as after any silence long enough for them to forget.
+    // rest, once in that silence, but PRESENCIA's slow follower, whose memory of the phrase would still shape the
+    // next note: it fades on (SignalChain::longMemory). No output sample moves by as much as
+    // `tailEndChangesOutputBelow` (-193 dBFS), in the silence or after it.
     static constexpr double tailsEndAfterSilentSeconds = 2.0;
     static constexpr double tailCheckSeconds = 0.25;
     static constexpr float tailSignalLevel = 0x1p-40f;
@@ -108,7 +109,8 @@ private:
     int silentSamplesSinceProbe = 0;
     std::atomic<std::int64_t> skippedSilentChunks { 0 };
 
-    // Chunks cut at a check of the tails hand their channels on in this many pointers at most.
+    // Chunks cut at a check of the tails hand their channels on in this many pointers at most (a wider chunk,
+    // which no host gives, lets its tails fade by themselves).
     static constexpr size_t maxPieceChannels = 8;
     bool endsTails = true, tailsEnded = false;
     std::int64_t silentRun = 0, tailsEndAfterSamples = 1, tailCheckSamples = 1;
