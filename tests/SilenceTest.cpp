@@ -55,6 +55,14 @@ std::vector<Setting> settings()
     return all;
 }
 
+// A setting's name as a test's: its letters and digits.
+std::string nameOf (const ::testing::TestParamInfo<Setting>& test)
+{
+    auto name = test.param.name;
+    name.erase (std::remove_if (name.begin(), name.end(), [] (char c) { return ! std::isalnum (static_cast<unsigned char> (c)); }), name.end());
+    return name;
+}
+
 void apply (ChainHarness& chain, const std::array<float, 12>& values)
 {
     for (size_t i = 0; i < values.size(); ++i)
@@ -179,14 +187,7 @@ TEST_P (SilenceSkipping, GivesTheChainsOwnSamplesBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EverySetting, SilenceSkipping, ::testing::ValuesIn (settings()),
-                          [] (const ::testing::TestParamInfo<Setting>& test)
-                          {
-                              auto name = test.param.name;
-                              name.erase (std::remove_if (name.begin(), name.end(), [] (char c) { return ! std::isalnum (static_cast<unsigned char> (c)); }),
-                                          name.end());
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (EverySetting, SilenceSkipping, ::testing::ValuesIn (settings()), nameOf);
 
 TEST (SilenceSkipping, NeverSkipsSoundOrNegativeZeros)
 {
@@ -352,11 +353,4 @@ TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
         EXPECT_GE (skippedOnceRested, wholeChunks);
 }
 
-INSTANTIATE_TEST_SUITE_P (EverySetting, TailsEnd, ::testing::ValuesIn (settings()),
-                          [] (const ::testing::TestParamInfo<Setting>& test)
-                          {
-                              auto name = test.param.name;
-                              name.erase (std::remove_if (name.begin(), name.end(), [] (char c) { return ! std::isalnum (static_cast<unsigned char> (c)); }),
-                                          name.end());
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (EverySetting, TailsEnd, ::testing::ValuesIn (settings()), nameOf);
