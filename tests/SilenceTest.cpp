@@ -237,29 +237,6 @@ namespace
 using testsupport::Channels;
 using tavone::chain::Effect;
 
-// The processor's output for `input`, in host blocks of the sizes in turn.
-Channels playInBlocks (ChainHarness& chain, const Channels& input, const std::vector<int>& blocks)
-{
-    Channels output = input;
-    const auto numChannels = static_cast<int> (input.size());
-    const auto length = static_cast<int> (input[0].size());
-    juce::AudioBuffer<float> buffer (numChannels, preparedBlock);
-    juce::MidiBuffer midi;
-    size_t next = 0;
-    for (int start = 0; start < length;)
-    {
-        const int n = std::min (blocks[next++ % blocks.size()], length - start);
-        buffer.setSize (numChannels, n, false, false, true);
-        for (int c = 0; c < numChannels; ++c)
-            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
-        chain.processor.processBlock (buffer, midi);
-        for (int c = 0; c < numChannels; ++c)
-            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
-        start += n;
-    }
-    return output;
-}
-
 // The samples from `from` to `to` of every channel.
 Channels part (const Channels& channels, size_t from, size_t to)
 {
@@ -267,6 +244,14 @@ Channels part (const Channels& channels, size_t from, size_t to)
     for (const auto& channel : channels)
         result.emplace_back (channel.begin() + static_cast<std::ptrdiff_t> (from), channel.begin() + static_cast<std::ptrdiff_t> (to));
     return result;
+}
+
+// `more` after what `whole` holds, channel by channel.
+void append (Channels& whole, const Channels& more)
+{
+    whole.resize (more.size());
+    for (size_t c = 0; c < more.size(); ++c)
+        whole[c].insert (whole[c].end(), more[c].begin(), more[c].end());
 }
 
 class TailsEnd : public ::testing::TestWithParam<Setting>
@@ -304,21 +289,12 @@ TEST_P (TailsEnd, WithinTheirBoundAtTheSameSampleForAnyBlocks)
     {
         const auto piece = part (input, from, to);
         const auto skippedBefore = ending.processor.getSkippedSilentChunks();
-        const auto a = playInBlocks (inAnyBlocks, piece, anyBlocks);
-        const auto b = playInBlocks (ending, piece, fullBlocks);
-        const auto unskipped = playInBlocks (neverSkipping, piece, fullBlocks);
-        const auto c = playInBlocks (neverEnding, piece, fullBlocks);
+        append (outAnyBlocks, inAnyBlocks.process (piece, anyBlocks));
+        append (out, ending.process (piece, fullBlocks));
+        append (outNeverSkipping, neverSkipping.process (piece, fullBlocks));
+        append (outNeverEnding, neverEnding.process (piece, fullBlocks));
         if (from == restChecked)
             skippedOnceRested = ending.processor.getSkippedSilentChunks() - skippedBefore;
-        for (size_t ch = 0; ch < input.size(); ++ch)
-        {
-            for (auto [whole, played] : { std::pair { &outAnyBlocks, &a }, std::pair { &out, &b }, std::pair { &outNeverSkipping, &unskipped },
-                                          std::pair { &outNeverEnding, &c } })
-            {
-                whole->resize (input.size());
-                (*whole)[ch].insert ((*whole)[ch].end(), (*played)[ch].begin(), (*played)[ch].end());
-            }
-        }
     }
 
     const size_t ruleCanAct = phraseEnd + at (Effect::tailsEndAfterSilentSeconds);

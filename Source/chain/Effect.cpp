@@ -75,8 +75,7 @@ void Effect::prepare (const PrepareSpec& spec, int numInputChannels)
 
     tailCheckSamples = std::max (std::int64_t { 1 }, static_cast<std::int64_t> (std::llround (tailCheckSeconds * spec.sampleRate)));
     tailsEndAfterSamples = std::max (tailCheckSamples, static_cast<std::int64_t> (std::llround (tailsEndAfterSilentSeconds * spec.sampleRate)));
-    silentRun = 0;
-    tailsEnded = false;
+    restartSilence();
 }
 
 void Effect::reset (const Controls& controls) noexcept
@@ -85,8 +84,7 @@ void Effect::reset (const Controls& controls) noexcept
     limiterEmptyForBypass = false;
     bypassFade.setCurrentAndTargetValue (controls.bypass > ParamRanges::switchOnAbove ? 1.0f : 0.0f);
     bypassHoldSamples = 0;
-    silentRun = 0;
-    tailsEnded = false;
+    restartSilence();
     chain.reset (controls);
     clearSignalState();
 }
@@ -124,8 +122,7 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     // Bypassed, the chain holds its states: no silence counts towards the end of its tails.
     if (! endsTails || bypassed || buffer.numChannels > maxPieceChannels)
     {
-        silentRun = 0;
-        tailsEnded = false;
+        restartSilence();
         runPiece (buffer, bypassed, ! bypassed && isSilentChunk (buffer));
         return;
     }
@@ -134,10 +131,7 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     // count reaches a check of the tails (see the header) the chunk is cut, and the tails are looked at in between.
     const int silentFrom = numSamples - trailingSilence (buffer);
     if (silentFrom > 0)
-    {
-        silentRun = 0;
-        tailsEnded = false;
-    }
+        restartSilence();
     const std::int64_t runAtSilentFrom = silentRun;
     const auto nextCheck = [this] (std::int64_t run)
     {
@@ -243,12 +237,8 @@ void Effect::runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silen
 // comes to rest at +0 (below) instead of after the 10 to 45 seconds its detectors take to fall to nothing.
 void Effect::endTailsIfQuiet() noexcept
 {
-    const auto showsNothing = [] (const dsp::RmsClipFollower& meter)
-    {
-        return meter.clipHoldCounter == 0 && dsp::gainToDecibels (std::sqrt (std::max (0.0f, meter.meanSquare))) <= dsp::minusInfinityDb;
-    };
-    if (! chain.tailsBelow (tailSignalLevel, tailEnvelopeDb) || ! bypassDelay.holdsBelow (tailSignalLevel) || ! showsNothing (inputMeter)
-        || ! showsNothing (outputMeter))
+    if (! chain.tailsBelow (tailSignalLevel, tailEnvelopeDb) || ! bypassDelay.holdsBelow (tailSignalLevel) || ! inputMeter.showsNothing()
+        || ! outputMeter.showsNothing())
         return;
 
     chain.endTails();

@@ -66,6 +66,12 @@ public:
 private:
     void runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silent) noexcept;
     void endTailsIfQuiet() noexcept;
+    // The input's silence counts from here, and its tails may end again.
+    void restartSilence() noexcept
+    {
+        silentRun = 0;
+        tailsEnded = false;
+    }
     void clearSignalState() noexcept;
     void delayInput (const dsp::ChannelSpan& buffer) noexcept;
     void crossfadeWithDelayedInput (const dsp::ChannelSpan& buffer) noexcept;

@@ -143,9 +143,7 @@ void SignalChain::endTails() noexcept
 {
     preSaturation.clear();
     saturation.clear();
-    const float memory = tone.presencia.slowFollower.meanSquare;
-    tone.clear();
-    tone.presencia.slowFollower.meanSquare = memory;
+    tone.clearButLongMemory();
     compression.compressor.envelopeDb = 0.0f;
     output.limiter.reset();
 }

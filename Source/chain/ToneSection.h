@@ -144,6 +144,13 @@ struct ToneSection
 
     void clear() noexcept
     {
+        clearButLongMemory();
+        presencia.slowFollower.meanSquare = 0.0f;
+    }
+
+    // Every state from silence but PRESENCIA's slow follower (SignalChain::longMemory).
+    void clearButLongMemory() noexcept
+    {
         for (size_t c = 0; c < 2; ++c)
         {
             for (auto* band : { &presencia.shelf[c], &presencia.probeShelf[c], &midHigh.midBell[c], &midHigh.highBell[c] })
@@ -153,7 +160,6 @@ struct ToneSection
         }
         low.boostCompressor.envelopeDb = 0.0f;
         presencia.fastFollower.meanSquare = 0.0f;
-        presencia.slowFollower.meanSquare = 0.0f;
     }
 
     bool isSmoothing() const noexcept

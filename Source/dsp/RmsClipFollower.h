@@ -73,8 +73,14 @@ struct RmsClipFollower
                 --clipHoldCounter;
         }
 
-        levelDb.store (gainToDecibels (std::sqrt (std::max (0.0f, meanSquare))), std::memory_order_relaxed);
+        levelDb.store (levelDbOf (meanSquare), std::memory_order_relaxed);
         clipping.store (clipHoldCounter > 0, std::memory_order_relaxed);
     }
+
+    // Whether the meter shows nothing: its level at the floor, no clip held.
+    bool showsNothing() const noexcept { return clipHoldCounter == 0 && levelDbOf (meanSquare) <= minusInfinityDb; }
+
+private:
+    static float levelDbOf (float meanSquareValue) noexcept { return gainToDecibels (std::sqrt (std::max (0.0f, meanSquareValue))); }
 };
 } // namespace tavone::dsp

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,17 +49,23 @@ public:
     // never trips the chain's guard against non-finite states: a trip there is a fault the guard would hide.
     Channels process (const Channels& input, int hostBlock = 0)
     {
+        return process (input, std::vector<int> { hostBlock > 0 ? hostBlock : std::max (1, preparedBlock) });
+    }
+
+    // The same in host blocks of the sizes in `hostBlocks`, in turn.
+    Channels process (const Channels& input, const std::vector<int>& hostBlocks)
+    {
         const int tripsBefore = processor.getNonFiniteGuardTrips();
-        const int block = hostBlock > 0 ? hostBlock : std::max (1, preparedBlock);
         const auto numChannels = static_cast<int> (input.size());
         const auto length = static_cast<int> (input[0].size());
         Channels output = input;
-        juce::AudioBuffer<float> buffer (numChannels, block);
+        juce::AudioBuffer<float> buffer (numChannels, *std::max_element (hostBlocks.begin(), hostBlocks.end()));
         juce::MidiBuffer midi;
+        size_t next = 0;
 
-        for (int start = 0; start < length; start += block)
+        for (int start = 0, n = 0; start < length; start += n)
         {
-            const int n = std::min (block, length - start);
+            n = std::min (hostBlocks[next++ % hostBlocks.size()], length - start);
             buffer.setSize (numChannels, n, false, false, true);
             for (int c = 0; c < numChannels; ++c)
                 buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
