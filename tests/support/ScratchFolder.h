@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 // A fresh folder per test, removed afterwards, and shell commands run from it with their output captured: for the
@@ -21,13 +23,23 @@ inline juce::String shellQuoted (const juce::String& argument)
     return "'" + argument.replace ("'", "'\\''") + "'";
 }
 
+// A new folder in the temporary one, named and made in one step (mkdtemp): test processes that run side by side never
+// share a folder, as they did when one looked for a free name and the other took it before the first had made it.
+// If none can be made, a folder that does not exist, where the test's first file fails.
+inline juce::File makeScratchFolder (const juce::String& prefix)
+{
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto pattern = temporary.getChildFile (prefix + "-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        return temporary.getChildFile (prefix + "-not-made");
+    // Open to other users as a folder made the usual way is: some tests run programs as another user.
+    chmod (pattern.c_str(), 0755);
+    return juce::File (juce::String (pattern));
+}
+
 struct ScratchFolder
 {
-    explicit ScratchFolder (const juce::String& prefix)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, "", false))
-    {
-        folder.createDirectory();
-    }
+    explicit ScratchFolder (const juce::String& prefix) : folder (makeScratchFolder (prefix)) {}
 
     ~ScratchFolder() { folder.deleteRecursively(); }
 
