@@ -4,6 +4,7 @@
 #include "../dsp/ChannelSpan.h"
 #include "../dsp/DspMath.h"
 #include "../dsp/HalfBandOversampler.h"
+#include "../dsp/PairLanes.h"
 #include "../dsp/SvfEqBand.h"
 
 #include <algorithm>
@@ -45,6 +46,19 @@ struct ChannelPair
 {
     float* left;
     float* right;
+
+    size_t numChannels() const noexcept { return right != nullptr ? 2 : 1; }
+
+    // Sample i of both channels side by side (in mono the left one twice, so that the second lane repeats the
+    // first), and back.
+    dsp::Lanes lanesAt (int i) const noexcept { return dsp::Lanes { left[i], (right != nullptr ? right : left)[i] }; }
+
+    void store (int i, dsp::Lanes samples) const noexcept
+    {
+        left[i] = samples[0];
+        if (right != nullptr)
+            right[i] = samples[1];
+    }
 };
 
 // One chunk as the stages see it: its length, and the channel pairs of the main signal and of the parallel
@@ -55,7 +69,7 @@ struct Chunk
     double seconds;
     ChannelPair main, lowBoost, saturation;
 
-    size_t numChannels() const noexcept { return main.right != nullptr ? 2 : 1; }
+    size_t numChannels() const noexcept { return main.numChannels(); }
 };
 
 // A path with nothing to do (saturation mixed out, compressor off) keeps running for two seconds, so that its
@@ -99,26 +113,12 @@ struct SteadyDesign
     }
 };
 
-// Runs `step (channel, sample)` over a channel pair, writing each result back. Both channels go in the same pass:
-// their filters are independent, so the processor overlaps the two.
+// Runs `step (samples)` over a channel pair, both channels side by side (dsp::Lanes), writing each result back.
 template <typename Step>
 void processChannelPair (const ChannelPair& pair, int numSamples, Step&& step) noexcept
 {
-    float* const left = pair.left;
-    float* const right = pair.right;
-
-    if (right == nullptr)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = step (size_t { 0 }, left[i]);
-        return;
-    }
-
     for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = step (size_t { 0 }, left[i]);
-        right[i] = step (size_t { 1 }, right[i]);
-    }
+        pair.store (i, step (pair.lanesAt (i)));
 }
 
 // Runs `f (destination channel, source channel)` for the left channels of two pairs of the same layout and, in

@@ -8,8 +8,8 @@
 
 namespace tavone::chain
 {
-// The pre-saturation, 4x oversampled, then the fixed voicing's two bells, on the main signal. The bells' step is
-// also run inside the chain's pass that overlaps them with the saturation path's filters.
+// The pre-saturation, 4x oversampled, then the fixed voicing's two bells, on the main signal. The bells also run
+// inside the chain's pass that overlaps them with the saturation path's filters.
 struct PreSaturation
 {
     std::unique_ptr<dsp::HalfBandOversampler> oversampler;
@@ -46,19 +46,13 @@ struct PreSaturation
         oversampler->processSamplesDown (block);
     }
 
-    // One sample of channel `c` through the bells (or working copies of them).
-    template <typename Bells>
-    static float bellsStep (Bells& lowBells, Bells& upperBells, size_t c, float x) noexcept
-    {
-        return upperBells[c].processSample (lowBells[c].processSample (x));
-    }
-
     // The bells alone, while the saturation path is idle.
     void runBells (const Chunk& chunk) noexcept
     {
         onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells)
         {
-            processChannelPair (chunk.main, chunk.numSamples, [&] (size_t c, float x) { return bellsStep (lowBells, upperBells, c, x); });
+            dsp::PairLanes<dsp::SvfEqBand> low (lowBells, chunk.numChannels()), upper (upperBells, chunk.numChannels());
+            processChannelPair (chunk.main, chunk.numSamples, [&] (dsp::Lanes x) { return upper.process (low.process (x)); });
         }, lowBell, upperBell);
     }
 

@@ -104,13 +104,6 @@ struct SaturationPath
             bell.setParameters (voicing.bellMode, voicing.bellHz, voicing.bellDb, voicing.bellQ);
     }
 
-    // One sample of channel `c` through the voicing's pre-gain, the high-pass and the bell (or working copies of them).
-    template <typename HighPasses, typename Bells>
-    static float filtersStep (HighPasses& highPasses, Bells& voicingBells, size_t c, float x, float preGain) noexcept
-    {
-        return voicingBells[c].processSample (highPasses[c].processSample (x * preGain));
-    }
-
     // The curve, 4x oversampled. Soloed, the shelf and post-gain follow here and the path replaces the main signal
     // (the tone section is skipped). Mixed, only the mix gain for every sample is worked out here: the shelf, the
     // post-gain and the mix join the main signal in the tone section's first pass, where the shelf's recursion
@@ -132,8 +125,9 @@ struct SaturationPath
 
         if (settings.solo)
         {
-            processChannelPair (chunk.saturation, chunk.numSamples, [this, &voicing] (size_t c, float x)
-                                { return postShelf[c].processSample (x) * voicing.postGain; });
+            dsp::PairLanes<dsp::SvfEqBand> shelves (postShelf, chunk.numChannels());
+            processChannelPair (chunk.saturation, chunk.numSamples, [&shelves, &voicing] (dsp::Lanes x)
+                                { return shelves.process (x) * voicing.postGain; });
             copyWithGain (chunk.main, chunk.saturation, tuning::satSoloGain, chunk.numSamples);
             return;
         }
@@ -145,12 +139,11 @@ struct SaturationPath
         mixGain.process ({ &gain, 1, static_cast<size_t> (chunk.numSamples) });
     }
 
-    // What the mixed path adds to the main signal at one sample of channel `c`: its shelf (or a working copy of
-    // it), its post-gain and its mix gain.
-    template <typename Shelves>
-    static float joinStep (Shelves& postShelves, size_t c, float x, float postGain, float mix) noexcept
+    // What the mixed path adds to the main signal at one sample of both channels: its shelves (running in
+    // `shelves`), its post-gain and its mix gain.
+    static dsp::Lanes joinStep (dsp::PairLanes<dsp::SvfEqBand>& shelves, dsp::Lanes x, float postGain, float mix) noexcept
     {
-        return postShelves[c].processSample (x) * postGain * mix;
+        return shelves.process (x) * postGain * mix;
     }
 
     template <typename Visit>

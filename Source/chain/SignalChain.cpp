@@ -91,23 +91,18 @@ void SignalChain::runFixedBellsAndSaturationFilters (const Chunk& chunk, const S
         return;
     }
 
-    float* const main0 = chunk.main.left;
-    float* const main1 = chunk.main.right;
-    float* const sat0 = chunk.saturation.left;
-    float* const sat1 = chunk.saturation.right;
     const float preGain = saturating->voicing().preGain;
+    const size_t channels = chunk.numChannels();
 
     onWorkingCopies (chunk.numSamples, [&] (auto& lowBells, auto& upperBells, auto& highPasses, auto& voicingBells)
     {
+        dsp::PairLanes<dsp::SvfEqBand> low (lowBells, channels), upper (upperBells, channels), voicing (voicingBells, channels);
+        dsp::PairLanes<dsp::FirstOrderFilter> highPass (highPasses, channels);
+
         for (int i = 0; i < chunk.numSamples; ++i)
         {
-            main0[i] = PreSaturation::bellsStep (lowBells, upperBells, 0, main0[i]);
-            sat0[i] = SaturationPath::filtersStep (highPasses, voicingBells, 0, sat0[i], preGain);
-            if (main1 != nullptr)
-            {
-                main1[i] = PreSaturation::bellsStep (lowBells, upperBells, 1, main1[i]);
-                sat1[i] = SaturationPath::filtersStep (highPasses, voicingBells, 1, sat1[i], preGain);
-            }
+            chunk.main.store (i, upper.process (low.process (chunk.main.lanesAt (i))));
+            chunk.saturation.store (i, voicing.process (highPass.process (chunk.saturation.lanesAt (i) * preGain)));
         }
     }, preSaturation.lowBell, preSaturation.upperBell, saturation.highPass, saturation.voicingBell);
 }

@@ -7,11 +7,6 @@ using dsp::fastDecibelsToGain;
 void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& controls, const Joining& saturation) noexcept
 {
     const int numSamples = chunk.numSamples;
-    float* const main0 = chunk.main.left;
-    float* const main1 = chunk.main.right;
-    float* const boost0 = chunk.lowBoost.left;
-    float* const boost1 = chunk.lowBoost.right;
-
     float* lowKnob = low.track.knob.data();
     float* b0 = low.track.b0.data();
     float* b1 = low.track.b1.data();
@@ -52,50 +47,40 @@ void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& contro
 
     setShapeOfPair (presencia.probeShelf, SvfEqBand::highShelf, tuning::presenceHz, tuning::presenceQ);
 
-    const float* const sat0 = chunk.saturation.left;
-    const float* const sat1 = chunk.saturation.right;
     const float* const satMix = saturation.path.mixTrack.data();
     const bool joining = saturation.joins;
     const float satPostGain = saturation.postGain;
 
+    // Both channels run side by side, each pair of filters on its first filter's design.
+    const size_t channels = chunk.numChannels();
+
     onWorkingCopies (numSamples, [&] (auto& postShelves, auto& cutShelves, auto& boostFilters, auto& probes, auto& fastFollower,
                                       auto& slowFollower)
     {
+        dsp::PairLanes<SvfEqBand> post (postShelves, channels), probe (probes, channels);
+        dsp::PairLanes<RbjBiquad> cut (cutShelves, channels);
+        dsp::PairLanes<dsp::ThreePoleFilter> boost (boostFilters, channels);
+
         const auto design = [&] (int d)
         {
-            for (auto& shelf : cutShelves)
-                shelf.setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
+            cutShelves[0].setCoefficients (b0[d], b1[d], b2[d], a1[d], a2[d]);
 
             // The probes run only while PRESENCIA boosts.
             if (presenciaKnob[d] > 0.0f)
-                for (auto& probe : probes)
-                    probe.setGain (presenceBoostDb (presenciaKnob[d]), probeGain[d]);
+                probes[0].setGain (presenceBoostDb (presenciaKnob[d]), probeGain[d]);
         };
 
         forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
         {
-            float in0 = main0[i];
-            float in1 = main1 != nullptr ? main1[i] : in0;
+            dsp::Lanes in = chunk.main.lanesAt (i);
             if (joining)
-            {
-                in0 = in0 + SaturationPath::joinStep (postShelves, 0, sat0[i], satPostGain, satMix[i]);
-                in1 = main1 != nullptr ? in1 + SaturationPath::joinStep (postShelves, 1, sat1[i], satPostGain, satMix[i]) : in0;
-            }
-            // In mono the second channel's filters would only repeat the first's: they stand still.
-            const float x0 = cutShelves[0].processSample (in0);
-            main0[i] = x0;
-            const float y0 = boostFilters[0].processSample (in0);
-            boost0[i] = y0;
+                in = in + SaturationPath::joinStep (post, chunk.saturation.lanesAt (i), satPostGain, satMix[i]);
 
-            float x1 = x0, y1 = y0;
-            if (main1 != nullptr)
-            {
-                x1 = cutShelves[1].processSample (in1);
-                main1[i] = x1;
-                y1 = boostFilters[1].processSample (in1);
-                boost1[i] = y1;
-            }
-            lowPeak[i] = std::max (std::fabs (y0), std::fabs (y1));
+            const dsp::Lanes x = cut.process (in);
+            chunk.main.store (i, x);
+            const dsp::Lanes y = boost.process (in);
+            chunk.lowBoost.store (i, y);
+            lowPeak[i] = std::max (std::fabs (y[0]), std::fabs (y[1]));
 
             if (presenciaKnob[i] <= 0.0f)
             {
@@ -104,9 +89,8 @@ void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& contro
             }
             else
             {
-                const float p0 = probes[0].processSample (x0);
-                const float p1 = main1 != nullptr ? probes[1].processSample (x1) : p0;
-                const float peak = std::max (std::fabs (p0), std::fabs (p1));
+                const dsp::Lanes p = probe.process (x);
+                const float peak = std::max (std::fabs (p[0]), std::fabs (p[1]));
                 fastFollower.process (peak * peak);
                 slowFollower.process (peak * peak);
             }
@@ -175,10 +159,6 @@ void ToneSection::runPresenciaGains (const Chunk& chunk) noexcept
 void ToneSection::runShelvesAndBells (const Chunk& chunk, const Controls& controls) noexcept
 {
     const int numSamples = chunk.numSamples;
-    float* const left = chunk.main.left;
-    float* const right = chunk.main.right;
-    const float* const boostLeft = chunk.lowBoost.left;
-    const float* const boostRight = chunk.lowBoost.right;
 
     float* midDb = midHigh.track.midDb.data();
     float* midGain = midHigh.track.midGain.data();
@@ -204,28 +184,24 @@ void ToneSection::runShelvesAndBells (const Chunk& chunk, const Controls& contro
     setShapeOfPair (midHigh.midBell, SvfEqBand::bell, tuning::midHz, tuning::midHighQ);
     setShapeOfPair (midHigh.highBell, SvfEqBand::bell, tuning::highHz, tuning::midHighQ);
 
+    // Both channels run side by side, each band's pair on its first band's design.
+    const size_t channels = chunk.numChannels();
+
     onWorkingCopies (numSamples, [&] (auto& shelves, auto& midBells, auto& highBells)
     {
+        dsp::PairLanes<SvfEqBand> shelf (shelves, channels), mid (midBells, channels), high (highBells, channels);
         const auto design = [&] (int d)
         {
-            for (auto& band : midBells)
-                band.setGain (midDb[d], midGain[d]);
-            for (auto& band : highBells)
-                band.setGain (highDb[d], highGain[d]);
+            midBells[0].setGain (midDb[d], midGain[d]);
+            highBells[0].setGain (highDb[d], highGain[d]);
         };
 
         forEachSampleDesigned (ramping, numSamples, design, [&] (int i)
         {
             shelves[0].setGain (shelfDb[i], shelfGain[i]);
-            shelves[1].setGain (shelfDb[i], shelfGain[i]);
 
-            const float x0 = shelves[0].processSample (left[i]) + boostLeft[i];
-            left[i] = highBells[0].processSample (midBells[0].processSample (x0));
-            if (right != nullptr)
-            {
-                const float x1 = shelves[1].processSample (right[i]) + boostRight[i];
-                right[i] = highBells[1].processSample (midBells[1].processSample (x1));
-            }
+            const dsp::Lanes x = shelf.process (chunk.main.lanesAt (i)) + chunk.lowBoost.lanesAt (i);
+            chunk.main.store (i, high.process (mid.process (x)));
         });
     }, presencia.shelf, midHigh.midBell, midHigh.highBell);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspMath.h"
+#include "PairLanes.h"
 
 #include <array>
 
@@ -34,15 +35,24 @@ struct FirstOrderFilter
 
     void reset() noexcept { state = 0.0f; }
 
-    TAVONE_PER_SAMPLE float processSample (float x) noexcept
-    {
-        const float output = (b0 * x) + state;
-        state = (b1 * x) - (a1 * output);
-        return output;
-    }
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept { return step (x, state); }
+
+    // Both filters of a pair on this filter's design, at once.
+    TAVONE_PER_SAMPLE Lanes processLanes (Lanes x, PairLanes<FirstOrderFilter>& pair) const noexcept { return step (x, pair[0]); }
 
     // The state, for callers that follow the filter's history (it comes to rest in silence).
     std::array<float, 1> states() const noexcept { return { state }; }
+    void setStates (const std::array<float, 1>& states) noexcept { state = states[0]; }
+
+    // One sample of one channel (Sample = float) or of a pair (Lanes), with `filterState` the state: the same
+    // operations either way.
+    template <typename Sample>
+    TAVONE_PER_SAMPLE Sample step (Sample x, Sample& filterState) const noexcept
+    {
+        const Sample output = (b0 * x) + filterState;
+        filterState = (b1 * x) - (a1 * output);
+        return output;
+    }
 };
 
 } // namespace tavone::dsp

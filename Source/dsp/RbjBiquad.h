@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspMath.h"
+#include "PairLanes.h"
 
 #include <array>
 
@@ -109,17 +110,37 @@ struct RbjBiquad
         designed = {};
     }
 
-    TAVONE_PER_SAMPLE float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept { return step (x, x1, x2, y1, y2); }
+
+    // Both filters of a pair on this filter's design, at once.
+    TAVONE_PER_SAMPLE Lanes processLanes (Lanes x, PairLanes<RbjBiquad>& pair) const noexcept
     {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
+        return step (x, pair[0], pair[1], pair[2], pair[3]);
     }
 
     // Every state, for callers that follow the filter's history (it comes to rest in silence).
     std::array<float, 4> states() const noexcept { return { x1, x2, y1, y2 }; }
+
+    void setStates (const std::array<float, 4>& states) noexcept
+    {
+        x1 = states[0];
+        x2 = states[1];
+        y1 = states[2];
+        y2 = states[3];
+    }
+
+private:
+    // One sample of one channel (Sample = float) or of a pair (Lanes), its inputs and outputs one and two samples
+    // back in `in1`, `in2`, `out1` and `out2`: the same operations either way.
+    template <typename Sample>
+    TAVONE_PER_SAMPLE Sample step (Sample x, Sample& in1, Sample& in2, Sample& out1, Sample& out2) const noexcept
+    {
+        const Sample y = b0 * x + b1 * in1 + b2 * in2 - a1 * out1 - a2 * out2;
+        in2 = in1;
+        in1 = x;
+        out2 = out1;
+        out1 = y;
+        return y;
+    }
 };
 } // namespace tavone::dsp

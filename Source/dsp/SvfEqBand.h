@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspMath.h"
+#include "PairLanes.h"
 
 #include <array>
 
@@ -104,13 +105,25 @@ struct SvfEqBand
         s2 = ownS2;
     }
 
-    TAVONE_PER_SAMPLE float processSample (float x) noexcept
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept { return step (x, s1, s2); }
+
+    // Both bands of a pair on this band's design, at once.
+    TAVONE_PER_SAMPLE Lanes processLanes (Lanes x, PairLanes<SvfEqBand>& pair) const noexcept { return step (x, pair[0], pair[1]); }
+
+    // Every state, for callers that follow the filter's history (it comes to rest in silence).
+    std::array<float, 2> states() const noexcept { return { s1, s2 }; }
+    void setStates (const std::array<float, 2>& states) noexcept { s1 = states[0]; s2 = states[1]; }
+
+private:
+    // One sample of one channel (Sample = float) or of a pair (Lanes): the same operations either way.
+    template <typename Sample>
+    TAVONE_PER_SAMPLE Sample step (Sample x, Sample& state1, Sample& state2) const noexcept
     {
-        const float hp = (x - (k + g) * s1 - s2) * hpScale;
-        const float bp = g * hp + s1;
-        const float lp = g * bp + s2;
-        s1 = g * hp + bp;
-        s2 = g * bp + lp;
+        const Sample hp = (x - (k + g) * state1 - state2) * hpScale;
+        const Sample bp = g * hp + state1;
+        const Sample lp = g * bp + state2;
+        state1 = g * hp + bp;
+        state2 = g * bp + lp;
 
         switch (mode)
         {
@@ -120,8 +133,5 @@ struct SvfEqBand
             default:        return x;
         }
     }
-
-    // Every state, for callers that follow the filter's history (it comes to rest in silence).
-    std::array<float, 2> states() const noexcept { return { s1, s2 }; }
 };
 } // namespace tavone::dsp

@@ -59,22 +59,39 @@ struct ThreePoleFilter
         firstOrder.reset();
     }
 
-    TAVONE_PER_SAMPLE float processSample (float x) noexcept
-    {
-        const float yHP = h * (x - s1 * (g + r2) - s2);
-        const float yBP = yHP * g + s1;
-        s1 = yHP * g + yBP;
-        const float yLP = yBP * g + s2;
-        s2 = yBP * g + yLP;
+    TAVONE_PER_SAMPLE float processSample (float x) noexcept { return step (x, s1, s2, firstOrder.state); }
 
-        return firstOrder.processSample (mode == lowPass ? yLP : yHP);
+    // Both filters of a pair on this filter's design, at once.
+    TAVONE_PER_SAMPLE Lanes processLanes (Lanes x, PairLanes<ThreePoleFilter>& pair) const noexcept
+    {
+        return step (x, pair[0], pair[1], pair[2]);
     }
 
     // Every state, for callers that follow the filter's history (it comes to rest in silence).
     std::array<float, 3> states() const noexcept { return { s1, s2, firstOrder.state }; }
 
+    void setStates (const std::array<float, 3>& states) noexcept
+    {
+        s1 = states[0];
+        s2 = states[1];
+        firstOrder.state = states[2];
+    }
+
 private:
     static constexpr float frameworkDefaultCutoff = 1000.0f;
+
+    // One sample of one channel (Sample = float) or of a pair (Lanes): the same operations either way.
+    template <typename Sample>
+    TAVONE_PER_SAMPLE Sample step (Sample x, Sample& state1, Sample& state2, Sample& firstOrderState) const noexcept
+    {
+        const Sample yHP = h * (x - state1 * (g + r2) - state2);
+        const Sample yBP = yHP * g + state1;
+        state1 = yHP * g + yBP;
+        const Sample yLP = yBP * g + state2;
+        state2 = yBP * g + yLP;
+
+        return firstOrder.step (mode == lowPass ? yLP : yHP, firstOrderState);
+    }
 
     // In the framework's precisions: the tangent and the reciprocals in double, stored as float.
     void designSecondOrder (float frequency) noexcept
