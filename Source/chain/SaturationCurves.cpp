@@ -40,17 +40,9 @@ float modernoCurve (float x) noexcept
 }
 } // namespace
 
-// Where the compiler can, each curve is built twice, for the baseline instruction set and for AVX2 (eight samples at
-// a time), and the processor takes the one the machine supports when it loads. Neither fuses a multiply and an add:
-// both give the same samples. (An AVX-512 build gains a little on long blocks but runs the four samples of a
+// Each curve is built for the baseline instruction set and for AVX2 where the compiler can (see
+// TAVONE_WIDE_VECTOR_CLONES). (An AVX-512 build gains a little on long blocks but runs the four samples of a
 // one-sample call one by one: three times the cost where hosts split their blocks finely.)
-// ThreadSanitizer's instrumented code cannot run in the loader's choice between the clones, before it is started.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
- #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define TAVONE_WIDE_VECTOR_CLONES
-#endif
-
 TAVONE_WIDE_VECTOR_CLONES void applyPreSaturationCurve (float* samples, size_t numSamples) noexcept
 {
     for (size_t i = 0; i < numSamples; ++i)

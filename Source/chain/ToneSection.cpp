@@ -100,7 +100,7 @@ void ToneSection::runDetectorFilters (const Chunk& chunk, const Controls& contro
     }, saturation.path.postShelf, low.cutShelf, low.boostFilter, presencia.probeShelf, presencia.fastFollower, presencia.slowFollower);
 }
 
-void ToneSection::runLowBoostCompressor (const Chunk& chunk) noexcept
+TAVONE_WIDE_VECTOR_CLONES void ToneSection::runLowBoostCompressor (const Chunk& chunk) noexcept
 {
     const int numSamples = chunk.numSamples;
     float* const boost0 = chunk.lowBoost.left;
@@ -119,7 +119,7 @@ void ToneSection::runLowBoostCompressor (const Chunk& chunk) noexcept
     }
 }
 
-void ToneSection::runPresenciaGains (const Chunk& chunk) noexcept
+TAVONE_WIDE_VECTOR_CLONES void ToneSection::runPresenciaGains (const Chunk& chunk) noexcept
 {
     using dsp::selectBits;
     const int numSamples = chunk.numSamples;

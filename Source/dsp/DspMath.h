@@ -18,6 +18,16 @@
  #define TAVONE_PER_SAMPLE inline
 #endif
 
+// A function whose loops vectorise, built twice where the compiler can: for the baseline instruction set and for
+// AVX2 (eight samples at a time); the processor takes the one the machine supports when it loads. Neither fuses a
+// multiply and an add: both give the same samples. ThreadSanitizer's instrumented code cannot run in the loader's
+// choice between the clones, before it is started.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+ #define TAVONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TAVONE_WIDE_VECTOR_CLONES
+#endif
+
 // Level and time-constant conversions shared by every unit of the chain. Levels floor at -100 dB: a gain of
 // -100 dB or less is silence, and silence reads as -100 dB.
 namespace tavone::dsp
