@@ -28,9 +28,10 @@ namespace tavone::chain
 //   limiter, output gain                                                         OutputStage::process
 //
 // ("|": one pass runs both, side by side.) Why the passes are cut where they are: independent recursions in one
-// loop (both channels, the main signal beside a parallel path, filters in series) let the processor overlap them,
-// so related filters share a pass, even across stages: each stage gives its per-sample step, and the pass that
-// fuses them runs the steps on working copies of the stages' units. A call into a library (a logarithm, a power,
+// loop (the main signal beside a parallel path, filters in series) let the processor overlap them, so related
+// filters share a pass, even across stages: each stage gives its per-sample step, and the pass that fuses them
+// runs the steps on working copies of the stages' units. The two channels of each filter run in one vector
+// register (dsp::PairLanes). A call into a library (a logarithm, a power,
 // the framework's filters) inside such a loop makes the compiler keep every filter's state in memory across the
 // call, which costs more than the call itself. So those calls run in passes of their own: the compressors' gains,
 // PRESENCIA's levels and linear gains and the tone controls' designs (one for every sample while a knob ramps)
