@@ -183,7 +183,7 @@ void forEachSampleDesigned (bool ramping, int numSamples, Design&& design, Proce
 inline void setShapeOfPair (std::array<dsp::SvfEqBand, 2>& pair, int mode, float frequency, float q) noexcept
 {
     if (pair[0].setShape (mode, frequency, q))
-        pair[1].copyDesign (pair[0]);
+        dsp::copyDesign (pair[1], pair[0]);
 }
 
 // Runs `pass (units...)` on the units themselves for short chunks, else on local copies written back when it ends.

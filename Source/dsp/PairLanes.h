@@ -12,6 +12,16 @@ namespace tavone::dsp
 // exactly the operations of a single channel, in the same order, each lane gives that channel's bits.
 using Lanes = float __attribute__ ((vector_size (16)));
 
+// `unit` takes `other`'s design (as if designed alike) and keeps its own states (`states()`, `setStates()`): the
+// second unit of a pair follows the first without designing again.
+template <typename Unit>
+void copyDesign (Unit& unit, const Unit& other) noexcept
+{
+    const auto ownStates = unit.states();
+    unit = other;
+    unit.setStates (ownStates);
+}
+
 // A channel pair of units (each with `states()`, `setStates()` and `processLanes()`) running side by side on the
 // first unit's design, for as long as this lives: state k of unit c is lane c of `(*this)[k]`. With one channel,
 // the second lane starts as a copy of the first and so repeats it sample for sample. When this ends, the states go
@@ -34,10 +44,7 @@ public:
 
     ~PairLanes()
     {
-        const auto secondStates = pair[1].states();
-        pair[1] = pair[0];
-        pair[1].setStates (secondStates);
-
+        copyDesign (pair[1], pair[0]);
         for (size_t c = 0; c < channels; ++c)
         {
             std::array<float, count> states;

@@ -95,16 +95,6 @@ struct SvfEqBand
         return std::pow (10.0f, gainDb / 20.0f);
     }
 
-    // Takes another band's design (as if given the same four values) and keeps this band's own states: the
-    // second channel of a pair follows the first without designing again.
-    void copyDesign (const SvfEqBand& other) noexcept
-    {
-        const float ownS1 = s1, ownS2 = s2;
-        *this = other;
-        s1 = ownS1;
-        s2 = ownS2;
-    }
-
     TAVONE_PER_SAMPLE float processSample (float x) noexcept { return step (x, s1, s2); }
 
     // Both bands of a pair on this band's design, at once.

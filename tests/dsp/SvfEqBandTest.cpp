@@ -188,7 +188,7 @@ TEST (SvfEqBand, ACopiedDesignRunsBitForBitLikeItsOwnAndReportsChanges)
         const bool changed = source.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f);
         EXPECT_EQ (changed, designed.setParameters (SvfEqBand::highShelf, 300.0f, db, 0.7071f));
         if (changed)
-            copied.copyDesign (source);
+            tavone::dsp::copyDesign (copied, source);
 
         const float x = std::sin (0.37f * static_cast<float> (i));
         source.processSample (-x);   // a different signal: its states must not travel with the design
