@@ -131,8 +131,6 @@ void TavoneBassAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, b
     if (numSamples == 0 || buffer.getNumChannels() == 0)
         return;
 
-    const juce::ScopedNoDenormals noDenormals;
-
     for (int c = getTotalNumInputChannels(); c < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
         buffer.clear (c, 0, numSamples);
 

@@ -652,6 +652,30 @@ TEST (Chain, RecoversFromNonFiniteAndHugeInput)
     }
 }
 
+// While the chain runs, subnormal numbers count as zero (a decaying tail's last bits would cost many times the
+// usual arithmetic): subnormal input plays as silence, and the host's thread gets back what it had set.
+TEST (Chain, SubnormalInputPlaysAsSilenceAndTheHostsThreadIsLeftAsItWas)
+{
+    const bool hostFlushed = juce::FloatVectorOperations::areDenormalsDisabled();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
+
+    ChainHarness chain;
+    for (const char* id : { "SAT_MIX", "LOW", "PRESENCIA", "PCOMP_MIX" })
+        chain.set (id, 5.0f);
+    auto input = noise (4800, 1.0f, 7);
+    for (auto& x : input)
+        x *= 1.0e-38f;   // below the smallest normal number
+
+    const auto output = chain.processMono (input);
+    const bool flushedAfter = juce::FloatVectorOperations::areDenormalsDisabled();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (hostFlushed);
+
+    EXPECT_FALSE (flushedAfter);
+    for (const auto& channel : output)
+        for (size_t i = 0; i < channel.size(); ++i)
+            ASSERT_EQ (channel[i], 0.0f) << i;
+}
+
 TEST (Chain, LeavesAudioUntouchedBeforeThePreparation)
 {
     TavoneBassAudioProcessor processor;

@@ -1,4 +1,5 @@
 #include "Effect.h"
+#include "../dsp/FlushDenormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,12 +119,15 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     chunkControls = controls;
     const bool bypassed = hostBypassed || chunkControls.bypass > ParamRanges::switchOnAbove;
     bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
+    // Fully bypassed (no crossfade), the chunk only passes the delayed input on: no arithmetic.
+    const bool dryOnly = bypassed && ! bypassFade.isSmoothing();
+    const dsp::ScopedFlushDenormals flushDenormals (! dryOnly);
 
     // Bypassed, the chain holds its states: no silence counts towards the end of its tails.
     if (! endsTails || bypassed || buffer.numChannels > maxPieceChannels)
     {
         restartSilence();
-        runPiece (buffer, bypassed, ! bypassed && isSilentChunk (buffer));
+        runPiece (buffer, dryOnly, ! bypassed && isSilentChunk (buffer));
         return;
     }
 
@@ -170,8 +174,9 @@ void Effect::processChunk (const dsp::ChannelSpan& buffer, const Controls& contr
     silentRun = runAtSilentFrom + (numSamples - silentFrom);
 }
 
-// A chunk, or the part of one before or after a check of the tails. `silent`: every sample is +0.
-void Effect::runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silent) noexcept
+// A chunk, or the part of one before or after a check of the tails. `dryOnly`: fully bypassed; `silent`: every
+// sample is +0.
+void Effect::runPiece (const dsp::ChannelSpan& buffer, bool dryOnly, bool silent) noexcept
 {
     const int numSamples = static_cast<int> (buffer.numSamples);
 
@@ -191,21 +196,20 @@ void Effect::runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silen
         keepState();
     }
 
-    delayInput (buffer);
-
-    if (bypassed && ! bypassFade.isSmoothing())
+    if (dryOnly)
     {
         // Fully bypassed: the delayed input leaves, nothing else runs, everything holds its state but the
         // limiter, which restarts empty (once: nothing touches it while bypassed). Its silent first samples stay
         // under the dry signal when bypass ends.
-        for (size_t c = 0; c < std::min (buffer.numChannels, delayedInput.getNumChannels()); ++c)
-            std::copy (delayedInput.channel (c), delayedInput.channel (c) + numSamples, buffer.channel (c));
+        bypassDelay.process (buffer.channels, buffer.channels, static_cast<int> (buffer.numChannels), numSamples);
         if (! limiterEmptyForBypass)
             chain.limiter().reset();
         limiterEmptyForBypass = true;
         bypassHoldSamples = chain.limiter().lookahead - 1;
         return;
     }
+
+    delayInput (buffer);
 
     limiterEmptyForBypass = false;
     chainPaths = chain.process (buffer, chunkControls, inputMeter, probingRest, limiterInputSteady);

@@ -16,7 +16,7 @@ namespace tavone::chain
 // The whole effect on one chunk, as a player hears it wherever it runs (the plug-in, the product page): the chain,
 // bypass and its crossfade, the meters, the guard against non-finite input, tails ended after a silence, and silence
 // passed without running the chain once it has come to rest. Whoever hosts it cuts blocks into chunks of at most
-// the prepared size, reads the controls once a chunk and flushes denormals while it runs.
+// the prepared size and reads the controls once a chunk.
 class Effect
 {
 public:
@@ -64,7 +64,7 @@ public:
     dsp::RmsClipFollower outputMeter;
 
 private:
-    void runPiece (const dsp::ChannelSpan& buffer, bool bypassed, bool silent) noexcept;
+    void runPiece (const dsp::ChannelSpan& buffer, bool dryOnly, bool silent) noexcept;
     void endTailsIfQuiet() noexcept;
     // The input's silence counts from here, and its tails may end again.
     void restartSilence() noexcept

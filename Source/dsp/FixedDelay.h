@@ -60,10 +60,11 @@ struct FixedDelay
             return;
         }
 
+        int p = position;
         for (int c = 0; c < used; ++c)
         {
             float* line = ring.data() + static_cast<size_t> (c * delaySamples);
-            int p = position;
+            p = position;
 
             for (int i = 0; i < n; ++i)
             {
@@ -74,8 +75,9 @@ struct FixedDelay
                     p = 0;
             }
         }
-
-        position = static_cast<int> ((position + static_cast<long long> (n)) % delaySamples);
+        // Every channel ends where the others do: that is the new position, found without a division (which costs
+        // more than a small chunk's copies) unless no channel ran.
+        position = used > 0 ? p : static_cast<int> ((position + static_cast<long long> (n)) % delaySamples);
     }
 };
 } // namespace tavone::dsp
