@@ -24,8 +24,10 @@ namespace tavone::dsp
 // pair added before it is multiplied, starting from zero, the centre tap last; doubling on the way up is exact;
 // nothing is fused (the project is built never to fuse a multiply and an add, which AVX-512 could).
 // Why it is fast: vectors run several consecutive outputs side by side (each lane one output, so no rounding
-// changes), with four independent accumulators in flight to hide the adds' latency; the histories sit in
-// linear buffers moved once a block instead of being shifted by every sample.
+// changes), with four independent accumulators in flight to hide the adds' latency, or in a very short block the
+// two channels' outputs side by side; each stage runs on every channel before the next stage, so the channels'
+// chains of additions overlap; the histories sit in linear buffers moved once a block instead of being shifted by
+// every sample.
 class HalfBandOversampler
 {
 public:
@@ -114,23 +116,16 @@ public:
     // many samples) may be changed in place before processSamplesDown.
     ChannelSpan processSamplesUp (const ChannelSpan& input) noexcept
     {
-        const auto n = input.numSamples;
-        assert (n <= maxBlockSize && input.numChannels <= numChannels);
-
-        for (size_t c = 0; c < input.numChannels; ++c)
-            upChannel (channels[c], input.channel (c), oversampled.channel (c), n);
-
-        return oversampled.span (input.numChannels, n * factor);
+        assert (input.numSamples <= maxBlockSize && input.numChannels <= numChannels);
+        up (input);
+        return oversampled.span (input.numChannels, input.numSamples * factor);
     }
 
     // Downsamples the oversampled block back into `output`, which holds as many samples as were upsampled.
     void processSamplesDown (const ChannelSpan& output) noexcept
     {
-        const auto n = output.numSamples;
-        assert (n <= maxBlockSize && output.numChannels <= numChannels);
-
-        for (size_t c = 0; c < output.numChannels; ++c)
-            downChannel (channels[c], oversampled.channel (c), output.channel (c), n);
+        assert (output.numSamples <= maxBlockSize && output.numChannels <= numChannels);
+        down (output);
     }
 
 private:
@@ -264,122 +259,200 @@ private:
         std::memmove (buffer.data(), buffer.data() + n, kept * sizeof (float));
     }
 
+    // One stage's sums on one channel: see symmetricPairSums.
+    struct Sums
+    {
+        const float* older;
+        const float* newer;
+        const float* centre;
+        float* out;
+    };
+
+    // Two channels' sums side by side, lane 0 the first and lane 1 the second channel, one output after another.
+    // In a short block every output is one long chain of additions that waits on the one before it; one channel
+    // after the other, the chains run one after the other too, while side by side they share their waits. Each
+    // lane does the single output's operations in its order, so the bits are the same.
+    static void channelPairSums (const Sums& a, const Sums& b, const std::vector<float>& pairs, float centreTap, size_t n) noexcept
+    {
+        const float* taps = pairs.data();
+        for (size_t i = 0; i < n; ++i)
+        {
+            Vector4 sum = {};
+            for (size_t m = 0; m < pairs.size(); ++m)
+            {
+                const Vector4 older { a.older[i + m], b.older[i + m], 0.0f, 0.0f };
+                const Vector4 newer { *(a.newer + i - m), *(b.newer + i - m), 0.0f, 0.0f };
+                sum += (older + newer) * taps[m];
+            }
+            if (a.centre != nullptr)
+                sum += Vector4 { a.centre[i], b.centre[i], 0.0f, 0.0f } * centreTap;
+            a.out[i] = sum[0];
+            b.out[i] = sum[1];
+        }
+    }
+
+    // Shorter blocks than this run a pair of channels side by side; in longer ones each channel's outputs already
+    // run side by side in the vectors.
+    static constexpr size_t pairedChannelsBelow = 4;
+
+    // One stage's sums of `n` outputs on each of `count` channels, `sumsOf (c)` telling channel c's buffers.
+    template <typename Vector, typename SumsOf>
+    static void stageSums (size_t count, const HalfBand& band, size_t n, SumsOf&& sumsOf) noexcept
+    {
+        if (count == 2 && n < pairedChannelsBelow)
+            return channelPairSums (sumsOf (0), sumsOf (1), band.pairs, band.centre, n);
+
+        for (size_t c = 0; c < count; ++c)
+        {
+            const Sums sums = sumsOf (c);
+            symmetricPairSums<Vector> (sums.older, sums.newer, band.pairs, sums.centre, band.centre, sums.out, n);
+        }
+    }
+
     template <typename Vector>
-    void upChannelWith (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    void upWith (const ChannelSpan& input) noexcept
     {
         const auto& first = stages[0].up;
         const auto& second = stages[1].up;
-        float* even = channel.scratch.data();
+        const size_t n = input.numSamples;
+        const size_t count = input.numChannels;
 
-        float* u1 = channel.up1.data();
-        float* u1Now = u1 + first.halfOrder;
-        for (size_t i = 0; i < n; ++i)
-            u1Now[i] = 2.0f * input[i];
+        for (size_t c = 0; c < count; ++c)
+        {
+            float* u1Now = channels[c].up1.data() + first.halfOrder;
+            const float* samples = input.channel (c);
+            for (size_t i = 0; i < n; ++i)
+                u1Now[i] = 2.0f * samples[i];
+        }
 
-        symmetricPairSums<Vector> (u1, u1Now, first.pairs, nullptr, 0.0f, even, n);
+        stageSums<Vector> (count, first, n, [this, &first] (size_t c)
+        {
+            auto& channel = channels[c];
+            return Sums { channel.up1.data(), channel.up1.data() + first.halfOrder, nullptr, channel.scratch.data() };
+        });
 
         // The first stage's output, doubled, is the second stage's input.
-        float* u2 = channel.up2.data();
-        float* u2Now = u2 + second.halfOrder;
-        const float* firstCentre = u1Now - first.centreLag();
-        for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < count; ++c)
         {
-            u2Now[2 * i] = 2.0f * even[i];
-            u2Now[2 * i + 1] = 2.0f * (firstCentre[i] * first.centre);
+            auto& channel = channels[c];
+            const float* even = channel.scratch.data();
+            float* u2Now = channel.up2.data() + second.halfOrder;
+            const float* firstCentre = channel.up1.data() + first.halfOrder - first.centreLag();
+            for (size_t i = 0; i < n; ++i)
+            {
+                u2Now[2 * i] = 2.0f * even[i];
+                u2Now[2 * i + 1] = 2.0f * (firstCentre[i] * first.centre);
+            }
         }
 
-        symmetricPairSums<Vector> (u2, u2Now, second.pairs, nullptr, 0.0f, even, 2 * n);
-
-        const float* secondCentre = u2Now - second.centreLag();
-        for (size_t j = 0; j < 2 * n; ++j)
+        stageSums<Vector> (count, second, 2 * n, [this, &second] (size_t c)
         {
-            output[2 * j] = even[j];
-            output[2 * j + 1] = secondCentre[j] * second.centre;
-        }
+            auto& channel = channels[c];
+            return Sums { channel.up2.data(), channel.up2.data() + second.halfOrder, nullptr, channel.scratch.data() };
+        });
 
-        keepHistory (channel.up1, first.halfOrder, n);
-        keepHistory (channel.up2, second.halfOrder, 2 * n);
+        for (size_t c = 0; c < count; ++c)
+        {
+            auto& channel = channels[c];
+            const float* even = channel.scratch.data();
+            const float* secondCentre = channel.up2.data() + second.halfOrder - second.centreLag();
+            float* output = oversampled.channel (c);
+            for (size_t j = 0; j < 2 * n; ++j)
+            {
+                output[2 * j] = even[j];
+                output[2 * j + 1] = secondCentre[j] * second.centre;
+            }
+
+            keepHistory (channel.up1, first.halfOrder, n);
+            keepHistory (channel.up2, second.halfOrder, 2 * n);
+        }
     }
 
     template <typename Vector>
-    void downChannelWith (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    void downWith (const ChannelSpan& output) noexcept
     {
         const auto& second = stages[1].down;
         const auto& first = stages[0].down;
+        const size_t n = output.numSamples;
+        const size_t count = output.numChannels;
 
-        float* e2 = channel.down2Even.data();
-        float* o2 = channel.down2Odd.data();
-        float* e2Now = e2 + second.halfOrder;
-        float* o2Now = o2 + second.centreDelay();
-        for (size_t j = 0; j < 2 * n; ++j)
+        for (size_t c = 0; c < count; ++c)
         {
-            e2Now[j] = input[2 * j];
-            o2Now[j] = input[2 * j + 1];
+            auto& channel = channels[c];
+            const float* input = oversampled.channel (c);
+            float* e2Now = channel.down2Even.data() + second.halfOrder;
+            float* o2Now = channel.down2Odd.data() + second.centreDelay();
+            for (size_t j = 0; j < 2 * n; ++j)
+            {
+                e2Now[j] = input[2 * j];
+                o2Now[j] = input[2 * j + 1];
+            }
         }
 
-        float* twice = channel.scratch.data();
-        symmetricPairSums<Vector> (e2, e2Now, second.pairs, o2, second.centre, twice, 2 * n);
-
-        float* e1 = channel.down1Even.data();
-        float* o1 = channel.down1Odd.data();
-        float* e1Now = e1 + first.halfOrder;
-        float* o1Now = o1 + first.centreDelay();
-        for (size_t i = 0; i < n; ++i)
+        stageSums<Vector> (count, second, 2 * n, [this, &second] (size_t c)
         {
-            e1Now[i] = twice[2 * i];
-            o1Now[i] = twice[2 * i + 1];
+            auto& channel = channels[c];
+            return Sums { channel.down2Even.data(), channel.down2Even.data() + second.halfOrder, channel.down2Odd.data(),
+                          channel.scratch.data() };
+        });
+
+        for (size_t c = 0; c < count; ++c)
+        {
+            auto& channel = channels[c];
+            const float* twice = channel.scratch.data();
+            float* e1Now = channel.down1Even.data() + first.halfOrder;
+            float* o1Now = channel.down1Odd.data() + first.centreDelay();
+            for (size_t i = 0; i < n; ++i)
+            {
+                e1Now[i] = twice[2 * i];
+                o1Now[i] = twice[2 * i + 1];
+            }
         }
 
-        symmetricPairSums<Vector> (e1, e1Now, first.pairs, o1, first.centre, output, n);
+        stageSums<Vector> (count, first, n, [this, &first, &output] (size_t c)
+        {
+            auto& channel = channels[c];
+            return Sums { channel.down1Even.data(), channel.down1Even.data() + first.halfOrder, channel.down1Odd.data(),
+                          output.channel (c) };
+        });
 
-        keepHistory (channel.down2Even, second.halfOrder, 2 * n);
-        keepHistory (channel.down2Odd, second.centreDelay(), 2 * n);
-        keepHistory (channel.down1Even, first.halfOrder, n);
-        keepHistory (channel.down1Odd, first.centreDelay(), n);
+        for (size_t c = 0; c < count; ++c)
+        {
+            auto& channel = channels[c];
+            keepHistory (channel.down2Even, second.halfOrder, 2 * n);
+            keepHistory (channel.down2Odd, second.centreDelay(), 2 * n);
+            keepHistory (channel.down1Even, first.halfOrder, n);
+            keepHistory (channel.down1Odd, first.centreDelay(), n);
+        }
     }
 
    #if TAVONE_HALF_BAND_WIDE_VECTORS
-    __attribute__ ((target ("avx2"), flatten)) void upChannelAvx2 (Channel& channel, const float* input, float* output, size_t n) const noexcept
-    {
-        upChannelWith<Vector8> (channel, input, output, n);
-    }
-
-    __attribute__ ((target ("avx2"), flatten)) void downChannelAvx2 (Channel& channel, const float* input, float* output, size_t n) const noexcept
-    {
-        downChannelWith<Vector8> (channel, input, output, n);
-    }
-
-    __attribute__ ((target ("avx512f"), flatten)) void upChannelAvx512 (Channel& channel, const float* input, float* output, size_t n) const noexcept
-    {
-        upChannelWith<Vector16> (channel, input, output, n);
-    }
-
-    __attribute__ ((target ("avx512f"), flatten)) void downChannelAvx512 (Channel& channel, const float* input, float* output, size_t n) const noexcept
-    {
-        downChannelWith<Vector16> (channel, input, output, n);
-    }
+    __attribute__ ((target ("avx2"), flatten)) void upAvx2 (const ChannelSpan& input) noexcept { upWith<Vector8> (input); }
+    __attribute__ ((target ("avx2"), flatten)) void downAvx2 (const ChannelSpan& output) noexcept { downWith<Vector8> (output); }
+    __attribute__ ((target ("avx512f"), flatten)) void upAvx512 (const ChannelSpan& input) noexcept { upWith<Vector16> (input); }
+    __attribute__ ((target ("avx512f"), flatten)) void downAvx512 (const ChannelSpan& output) noexcept { downWith<Vector16> (output); }
    #endif
 
-    void upChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    void up (const ChannelSpan& input) noexcept
     {
        #if TAVONE_HALF_BAND_WIDE_VECTORS
         if (instructionSet == InstructionSet::avx512)
-            return upChannelAvx512 (channel, input, output, n);
+            return upAvx512 (input);
         if (instructionSet == InstructionSet::avx2)
-            return upChannelAvx2 (channel, input, output, n);
+            return upAvx2 (input);
        #endif
-        upChannelWith<Vector4> (channel, input, output, n);
+        upWith<Vector4> (input);
     }
 
-    void downChannel (Channel& channel, const float* input, float* output, size_t n) const noexcept
+    void down (const ChannelSpan& output) noexcept
     {
        #if TAVONE_HALF_BAND_WIDE_VECTORS
         if (instructionSet == InstructionSet::avx512)
-            return downChannelAvx512 (channel, input, output, n);
+            return downAvx512 (output);
         if (instructionSet == InstructionSet::avx2)
-            return downChannelAvx2 (channel, input, output, n);
+            return downAvx2 (output);
        #endif
-        downChannelWith<Vector4> (channel, input, output, n);
+        downWith<Vector4> (output);
     }
 
     size_t numChannels;
