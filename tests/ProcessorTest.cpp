@@ -483,21 +483,36 @@ void expectSameAtEveryHostBlockSize (Render&& render)
         EXPECT_EQ (render (hostBlock), reference) << hostBlock;
 }
 
+// Mixed or soloed, stereo or mono: the shortest chunks take other paths through the oversamplers (channels side by
+// side) and must give what the long ones give.
 TEST (Chain, ResultsDoNotDependOnTheHostBlockSize)
 {
-    const Channels input { noise (30000, 0.7f, 8), noise (30000, 0.7f, 9) };
-    const auto render = [&] (int hostBlock)
+    struct Case
     {
-        ChainHarness chain (48000.0, 512);
-        chain.set ("SAT_MIX", 6.0f);
-        chain.set ("SAT_DRIVE", 4.0f);
-        chain.set ("PRESENCIA", 4.0f);
-        chain.set ("LOW", 3.0f);
-        chain.set ("PCOMP_MIX", 5.0f);
-        return chain.process (input, hostBlock);
+        const char* name;
+        int numChannels;
+        bool solo;
     };
+    for (const Case& setting : { Case { "stereo, mixed", 2, false }, Case { "stereo, soloed", 2, true }, Case { "mono, mixed", 1, false } })
+    {
+        SCOPED_TRACE (setting.name);
+        const Channels stereo { noise (30000, 0.7f, 8), noise (30000, 0.7f, 9) };
+        const Channels input (stereo.begin(), stereo.begin() + setting.numChannels);
+        const auto render = [&] (int hostBlock)
+        {
+            ChainHarness chain (48000.0, 512, setting.numChannels);
+            chain.set ("SAT_MIX", 6.0f);
+            chain.set ("SAT_DRIVE", 4.0f);
+            chain.set ("SAT_SOLO", setting.solo ? 1.0f : 0.0f);
+            chain.set ("SAT_TYPE", setting.solo ? 1.0f : 0.0f);
+            chain.set ("PRESENCIA", 4.0f);
+            chain.set ("LOW", 3.0f);
+            chain.set ("PCOMP_MIX", 5.0f);
+            return chain.process (input, hostBlock);
+        };
 
-    expectSameAtEveryHostBlockSize (render);
+        expectSameAtEveryHostBlockSize (render);
+    }
 }
 
 TEST (Chain, ControlsMovedMidStreamGiveTheSameResultsAtAnyHostBlockSize)
