@@ -9,34 +9,103 @@ namespace tavone::chain
 namespace
 {
 using namespace tuning;
+namespace parts = dsp::fastTanhParts;
 // The curves are written with bitwise choices only (no branches), so that the loops over oversampled blocks
 // vectorise.
 using dsp::selectBits;
 
-float preSaturationCurve (float x) noexcept
+// Each curve is a tanh between a shaping of its input (the tanh's argument) and a shaping of the tanh.
+struct PreSaturation
 {
-    const float y = selectBits (x > 0.0f, x, preSatNegativeSlope * x);
-    return dsp::fastTanh (y + preSatSquareAmount * y * y);
+    static float argument (float x) noexcept
+    {
+        const float y = selectBits (x > 0.0f, x, preSatNegativeSlope * x);
+        return y + preSatSquareAmount * y * y;
+    }
+
+    static float shape (float, float t) noexcept { return t; }
+};
+
+struct HardRock
+{
+    static float argument (float x) noexcept { return selectBits (x >= 0.0f, x, hardRockNegativeDrive * x); }
+
+    static float shape (float x, float t) noexcept
+    {
+        const bool positive = x >= 0.0f;
+        const float s = selectBits (positive, t, hardRockNegativeScale * t);
+        const float up = s + hardRockEvenAmount * s * s;
+        const float down = s - hardRockEvenAmount * s * s;
+
+        return selectBits (positive, selectBits (1.0f < up, 1.0f, up), selectBits (down < -1.0f, -1.0f, down));
+    }
+};
+
+struct Moderno
+{
+    static float argument (float x) noexcept { return modernoInnerGain * x; }
+
+    static float shape (float, float tanhOfArgument) noexcept
+    {
+        const float t = modernoOuterGain * tanhOfArgument;
+        const float c = modernoCubicGain * (t - t * t * t / 3.0f);
+        const float cubic = selectBits (c < -1.0f, -1.0f, selectBits (1.0f < c, 1.0f, c));
+
+        return selectBits (t > 1.0f, modernoPlateau, selectBits (t < -1.0f, -modernoPlateau, cubic));
+    }
+};
+
+// Which of the tanh's two ranges a run of samples needs.
+enum class Range
+{
+    small,
+    large,
+    either
+};
+
+template <typename Curve, Range range>
+TAVONE_PER_SAMPLE void applyIn (float* samples, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float u = Curve::argument (x);
+        const float a = parts::magnitudeOf (u);
+        float t;
+        if constexpr (range == Range::small)
+            t = parts::ofSmall (a);
+        else if constexpr (range == Range::large)
+            t = parts::ofLarge (a);
+        else
+            t = parts::ofEither (a);
+        samples[i] = Curve::shape (x, parts::withSignOf (u, t));
+    }
 }
 
-float hardRockCurve (float x) noexcept
+// A vector loop works out both of the tanh's ranges for every sample. The oversampled signal moves slowly from
+// sample to sample, so most groups of a few vectors' width lie in one range: those work out that one alone (the
+// same values), the others both.
+constexpr size_t groupSize = 16;
+
+template <typename Curve>
+TAVONE_PER_SAMPLE void apply (float* samples, size_t numSamples) noexcept
 {
-    const bool positive = x >= 0.0f;
-    const float t = dsp::fastTanh (selectBits (positive, x, hardRockNegativeDrive * x));
-    const float s = selectBits (positive, t, hardRockNegativeScale * t);
-    const float up = s + hardRockEvenAmount * s * s;
-    const float down = s - hardRockEvenAmount * s * s;
+    size_t start = 0;
+    for (; start + groupSize <= numSamples; start += groupSize)
+    {
+        float* const group = samples + start;
+        int small = 0;
+        for (size_t i = 0; i < groupSize; ++i)
+            small += parts::magnitudeOf (Curve::argument (group[i])) < parts::polynomialBelow ? 1 : 0;
 
-    return selectBits (positive, selectBits (1.0f < up, 1.0f, up), selectBits (down < -1.0f, -1.0f, down));
-}
-
-float modernoCurve (float x) noexcept
-{
-    const float t = modernoOuterGain * dsp::fastTanh (modernoInnerGain * x);
-    const float c = modernoCubicGain * (t - t * t * t / 3.0f);
-    const float cubic = selectBits (c < -1.0f, -1.0f, selectBits (1.0f < c, 1.0f, c));
-
-    return selectBits (t > 1.0f, modernoPlateau, selectBits (t < -1.0f, -modernoPlateau, cubic));
+        if (small == static_cast<int> (groupSize))
+            applyIn<Curve, Range::small> (group, groupSize);
+        else if (small == 0)
+            applyIn<Curve, Range::large> (group, groupSize);
+        else
+            applyIn<Curve, Range::either> (group, groupSize);
+    }
+    applyIn<Curve, Range::either> (samples + start, numSamples - start);
 }
 } // namespace
 
@@ -45,19 +114,16 @@ float modernoCurve (float x) noexcept
 // one-sample call one by one: three times the cost where hosts split their blocks finely.)
 TAVONE_WIDE_VECTOR_CLONES void applyPreSaturationCurve (float* samples, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        samples[i] = preSaturationCurve (samples[i]);
+    apply<PreSaturation> (samples, numSamples);
 }
 
 TAVONE_WIDE_VECTOR_CLONES void applyHardRockCurve (float* samples, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        samples[i] = hardRockCurve (samples[i]);
+    apply<HardRock> (samples, numSamples);
 }
 
 TAVONE_WIDE_VECTOR_CLONES void applyModernoCurve (float* samples, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        samples[i] = modernoCurve (samples[i]);
+    apply<Moderno> (samples, numSamples);
 }
 } // namespace tavone::chain
