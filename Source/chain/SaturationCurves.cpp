@@ -107,23 +107,54 @@ TAVONE_PER_SAMPLE void apply (float* samples, size_t numSamples) noexcept
     }
     applyIn<Curve, Range::either> (samples + start, numSamples - start);
 }
-} // namespace
 
 // Each curve is built for the baseline instruction set and for AVX2 where the compiler can (see
-// TAVONE_WIDE_VECTOR_CLONES). (An AVX-512 build gains a little on long blocks but runs the four samples of a
-// one-sample call one by one: three times the cost where hosts split their blocks finely.)
-TAVONE_WIDE_VECTOR_CLONES void applyPreSaturationCurve (float* samples, size_t numSamples) noexcept
+// TAVONE_WIDE_VECTOR_CLONES), and, where the processor has AVX-512, once more with a group in one vector, for
+// blocks of a group or more: the shorter blocks of hosts that split their blocks finely stay with the narrower
+// build, in which the four samples of a one-sample call still share a vector.
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define TAVONE_CURVES_AVX512 __attribute__ ((target ("avx512f")))
+const bool wideCurves = []
 {
-    apply<PreSaturation> (samples, numSamples);
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}();
+#else
+ #define TAVONE_CURVES_AVX512
+constexpr bool wideCurves = false;
+#endif
+
+using CurveLoop = void (*) (float*, size_t) noexcept;
+
+template <CurveLoop narrow, CurveLoop wide>
+void applyWidest (float* samples, size_t numSamples) noexcept
+{
+    if (wideCurves && numSamples >= groupSize)
+        wide (samples, numSamples);
+    else
+        narrow (samples, numSamples);
 }
 
-TAVONE_WIDE_VECTOR_CLONES void applyHardRockCurve (float* samples, size_t numSamples) noexcept
+TAVONE_WIDE_VECTOR_CLONES void preSaturationNarrow (float* samples, size_t numSamples) noexcept { apply<PreSaturation> (samples, numSamples); }
+TAVONE_CURVES_AVX512 void preSaturationWide (float* samples, size_t numSamples) noexcept { apply<PreSaturation> (samples, numSamples); }
+TAVONE_WIDE_VECTOR_CLONES void hardRockNarrow (float* samples, size_t numSamples) noexcept { apply<HardRock> (samples, numSamples); }
+TAVONE_CURVES_AVX512 void hardRockWide (float* samples, size_t numSamples) noexcept { apply<HardRock> (samples, numSamples); }
+TAVONE_WIDE_VECTOR_CLONES void modernoNarrow (float* samples, size_t numSamples) noexcept { apply<Moderno> (samples, numSamples); }
+TAVONE_CURVES_AVX512 void modernoWide (float* samples, size_t numSamples) noexcept { apply<Moderno> (samples, numSamples); }
+} // namespace
+
+void applyPreSaturationCurve (float* samples, size_t numSamples) noexcept
 {
-    apply<HardRock> (samples, numSamples);
+    applyWidest<preSaturationNarrow, preSaturationWide> (samples, numSamples);
 }
 
-TAVONE_WIDE_VECTOR_CLONES void applyModernoCurve (float* samples, size_t numSamples) noexcept
+void applyHardRockCurve (float* samples, size_t numSamples) noexcept
 {
-    apply<Moderno> (samples, numSamples);
+    applyWidest<hardRockNarrow, hardRockWide> (samples, numSamples);
+}
+
+void applyModernoCurve (float* samples, size_t numSamples) noexcept
+{
+    applyWidest<modernoNarrow, modernoWide> (samples, numSamples);
 }
 } // namespace tavone::chain

@@ -78,7 +78,8 @@ TEST (SaturationCurves, EachCurveFollowsItsFormula)
 
 // A long block takes shortcuts where a run of samples stays within one of the tanh's ranges: quiet runs, loud runs
 // of either sign, runs that cross from one range to the other at every position and runs with values no signal
-// should carry; every sample comes out as it does on its own (a block of one sample takes no shortcut).
+// should carry; every sample comes out as it does on its own (a block of one sample takes no shortcut, and runs
+// in the build for the narrower vectors where the processor has wider ones).
 TEST (SaturationCurves, ABlockGivesEverySampleItsOwnValue)
 {
     std::vector<float> block;
