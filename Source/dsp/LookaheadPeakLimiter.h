@@ -29,6 +29,7 @@ struct LookaheadPeakLimiter
     std::vector<float> avgRing;
     int avgIndex = 0;
     double avgSum = 0.0;
+    int onesInRing = 0;   // how many of the ring's newest values in a row are 1, up to its length
 
     static constexpr double lookaheadSeconds = 0.0015;
     static constexpr int shortestLookahead = 3;
@@ -67,6 +68,7 @@ struct LookaheadPeakLimiter
         std::fill (avgRing.begin(), avgRing.end(), 1.0f);
         avgIndex = 0;
         avgSum = static_cast<double> (lookahead);
+        onesInRing = lookahead;
         gain = 1.0f;
         writeIndex = 0;
     }
@@ -74,6 +76,14 @@ struct LookaheadPeakLimiter
     // Processes channel 0 and, when `channel1` is not null, channel 1 in place.
     void processSamples (float* channel0, float* channel1, int numSamples) noexcept
     {
+        // Most of the time nothing comes near the ceiling and the limiter is at rest: the samples only pass the
+        // delay, at the gain the release has settled on, and the window's bookkeeping moves as it would.
+        if (isAtRest() && ! anyAboveCeiling (channel0, channel1, numSamples))
+        {
+            passAtRest (channel0, channel1, numSamples);
+            return;
+        }
+
         const int capacity = lookahead + 1;
         // The gain and its settings in locals: the compiler cannot tell whether the channels overlap the members,
         // and would write and read the gain back at every sample, in its recursion's path.
@@ -108,6 +118,7 @@ struct LookaheadPeakLimiter
 
             avgSum += static_cast<double> (windowMinimum) - static_cast<double> (avgRing[static_cast<size_t> (avgIndex)]);
             avgRing[static_cast<size_t> (avgIndex)] = windowMinimum;
+            onesInRing = sameValue (windowMinimum, 1.0f) ? std::min (onesInRing + 1, lookahead) : 0;
 
             if (++avgIndex == lookahead)
             {
@@ -138,37 +149,84 @@ struct LookaheadPeakLimiter
         gain = g;
     }
 
-    // Whether the limiter is steady: each delay line holds one value all through (what it was fed, over and over),
-    // a value that needs no reduction; the window requires none (one queued minimum of 1, a ring of ones whose sum
-    // is exactly the lookahead) and the gain has come back as far as it comes. Fed those values again, it gives
-    // each back times its gain and changes nothing but its positions and its clock: skipSteadyInput.
+    // Whether the limiter is steady: at rest (isAtRest) with each delay line holding one value all through (what
+    // it was fed, over and over), a value that needs no reduction. Fed those values again, it gives each back times
+    // its gain and changes nothing but its positions and its clock: skipSteadyInput.
     bool isSteady() const noexcept
     {
-        const auto one = [] (float x) { return sameValue (x, 1.0f); };
         const auto holdsOneQuietValue = [this] (const std::vector<float>& line)
         {
             return std::fabs (line.front()) <= ceiling
                 && std::all_of (line.begin(), line.end(), [&line] (float x) { return sameBits (x, line.front()); });
         };
-        const float average = static_cast<float> (avgSum / static_cast<double> (lookahead));
-
-        return minCount == 1 && one (minValues[static_cast<size_t> (minHead)])
-            && std::equal_to<double>() (avgSum, static_cast<double> (lookahead)) && std::all_of (avgRing.begin(), avgRing.end(), one)
-            && ! (gain > average) && sameValue (gain + (average - gain) * releaseCoeff, gain)
-            && holdsOneQuietValue (delayLine0) && holdsOneQuietValue (delayLine1);
+        return isAtRest() && holdsOneQuietValue (delayLine0) && holdsOneQuietValue (delayLine1);
     }
 
     // Moves on by `numSamples` samples of the values its delay lines hold, from a steady state (isSteady), exactly
     // as processSamples would, without the samples: each would leave as its value times the gain.
     void skipSteadyInput (int numSamples) noexcept
     {
-        sampleCounter += numSamples;
-        minTimes[static_cast<size_t> (minHead)] = sampleCounter - 1;
-        avgIndex = static_cast<int> ((avgIndex + static_cast<std::int64_t> (numSamples)) % lookahead);
+        advanceWindowAtRest (numSamples);
         writeIndex = static_cast<int> ((writeIndex + static_cast<std::int64_t> (numSamples)) % lookahead);
     }
 
+    // Whether the window requires no reduction (one queued minimum of 1, a ring of ones whose sum is exactly the
+    // lookahead) and the gain has come back as far as it comes: fed samples that need no reduction, the limiter
+    // gives each back delayed, times its gain, and only its positions and its clock move.
+    bool isAtRest() const noexcept
+    {
+        return minCount == 1 && sameValue (minValues[static_cast<size_t> (minHead)], 1.0f) && onesInRing == lookahead
+            && std::equal_to<double>() (avgSum, static_cast<double> (lookahead)) && ! (gain > 1.0f)
+            && sameValue (gain + (1.0f - gain) * releaseCoeff, gain);
+    }
+
 private:
+    bool anyAboveCeiling (const float* channel0, const float* channel1, int numSamples) const noexcept
+    {
+        const float limit = ceiling;
+        int above = 0;
+        for (int i = 0; i < numSamples; ++i)
+            above += std::fabs (channel0[i]) > limit ? 1 : 0;
+        if (channel1 != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                above += std::fabs (channel1[i]) > limit ? 1 : 0;
+        return above > 0;
+    }
+
+    // processSamples at rest, for samples that need no reduction: the window's minimum is 1 at every sample (each
+    // new 1 takes the place of the last one queued), the moving average stays 1 and the gain where it is.
+    void passAtRest (float* channel0, float* channel1, int numSamples) noexcept
+    {
+        const float g = gain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
+            const auto write = static_cast<size_t> (writeIndex);
+            const auto read = static_cast<size_t> (next);
+
+            const float x0 = channel0[i];
+            delayLine0[write] = x0;
+            channel0[i] = delayLine0[read] * g;
+
+            if (channel1 != nullptr)
+            {
+                delayLine1[write] = channel1[i];
+                channel1[i] = delayLine1[read] * g;
+            }
+
+            writeIndex = next;
+        }
+        advanceWindowAtRest (numSamples);
+    }
+
+    // The window's bookkeeping after `numSamples` samples at rest: the one queued minimum is the newest sample's.
+    void advanceWindowAtRest (int numSamples) noexcept
+    {
+        sampleCounter += numSamples;
+        minTimes[static_cast<size_t> (minHead)] = sampleCounter - 1;
+        avgIndex = static_cast<int> ((avgIndex + static_cast<std::int64_t> (numSamples)) % lookahead);
+    }
+
     // Ring positions never reach twice the capacity, so one subtraction wraps them.
     static size_t index (int position, int capacity) noexcept
     {

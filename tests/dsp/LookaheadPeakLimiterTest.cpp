@@ -21,6 +21,24 @@ LookaheadPeakLimiter preparedAt (double sampleRate)
     limiter.prepare (sampleRate);
     return limiter;
 }
+
+// Every state that decides what comes out later.
+void expectSameState (const LookaheadPeakLimiter& actual, const LookaheadPeakLimiter& expected, int n)
+{
+    EXPECT_EQ (actual.sampleCounter, expected.sampleCounter) << n;
+    EXPECT_EQ (actual.writeIndex, expected.writeIndex) << n;
+    EXPECT_EQ (actual.avgIndex, expected.avgIndex) << n;
+    EXPECT_EQ (actual.avgSum, expected.avgSum) << n;
+    EXPECT_EQ (actual.minHead, expected.minHead) << n;
+    EXPECT_EQ (actual.minCount, expected.minCount) << n;
+    EXPECT_EQ (actual.minTimes, expected.minTimes) << n;
+    EXPECT_EQ (actual.minValues, expected.minValues) << n;
+    EXPECT_EQ (actual.avgRing, expected.avgRing) << n;
+    EXPECT_EQ (actual.onesInRing, expected.onesInRing) << n;
+    EXPECT_EQ (actual.delayLine0, expected.delayLine0) << n;
+    EXPECT_EQ (actual.delayLine1, expected.delayLine1) << n;
+    EXPECT_EQ (actual.gain, expected.gain) << n;
+}
 } // namespace
 
 TEST (LookaheadPeakLimiter, LookaheadFollowsTheSampleRate)
@@ -212,17 +230,7 @@ TEST (LookaheadPeakLimiter, SkippingASteadyInputIsRunningIt)
             const float expected = steady * run.gain;
             for (size_t i = 0; i < left.size(); ++i)
                 ASSERT_TRUE (std::memcmp (&left[i], &expected, sizeof (float)) == 0 && std::memcmp (&right[i], &expected, sizeof (float)) == 0) << i;
-            EXPECT_EQ (skipped.sampleCounter, run.sampleCounter) << n;
-            EXPECT_EQ (skipped.writeIndex, run.writeIndex) << n;
-            EXPECT_EQ (skipped.avgIndex, run.avgIndex) << n;
-            EXPECT_EQ (skipped.avgSum, run.avgSum) << n;
-            EXPECT_EQ (skipped.minHead, run.minHead) << n;
-            EXPECT_EQ (skipped.minCount, run.minCount) << n;
-            EXPECT_EQ (skipped.minTimes, run.minTimes) << n;
-            EXPECT_EQ (skipped.minValues, run.minValues) << n;
-            EXPECT_EQ (skipped.avgRing, run.avgRing) << n;
-            EXPECT_EQ (skipped.delayLine0, run.delayLine0) << n;
-            EXPECT_EQ (skipped.gain, run.gain) << n;
+            expectSameState (skipped, run, n);
             EXPECT_TRUE (run.isSteady());
 
             // And both go on alike into sound.
@@ -230,6 +238,65 @@ TEST (LookaheadPeakLimiter, SkippingASteadyInputIsRunningIt)
             run.processSamples (a.data(), nullptr, 300);
             skipped.processSamples (b.data(), nullptr, 300);
             EXPECT_EQ (a, b) << n;
+        }
+}
+
+TEST (LookaheadPeakLimiter, AtRestAQuietBlockTakesTheShortWayToTheSameResult)
+{
+    // At rest (fresh, at unity, or released after a loud passage, where the gain settles a little below unity), a
+    // block that needs no reduction only passes the delay. Against the same block with one loud sample after it,
+    // which takes the full way: the same samples and the same state, for lengths that end inside, on and across
+    // the ring's windows, and both go on alike.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> quiet (-0.89f, 0.89f), loud (-4.0f, 4.0f);
+    std::bernoulli_distribution burst (0.02);
+
+    for (bool afterLoudPassage : { false, true })
+        for (int n : { 1, 7, 71, 72, 73, 256 })
+        {
+            auto settled = preparedAt (48000.0);
+            float first = 0.5f;
+            settled.processSamples (&first, &first, 1);
+            if (afterLoudPassage)
+            {
+                std::vector<float> loudPassage (500, 3.0f);
+                settled.processSamples (loudPassage.data(), loudPassage.data(), 500);
+                for (int i = 0; ! settled.isAtRest() && i < 48000 * 60; ++i)
+                {
+                    float left = quiet (random), right = quiet (random);
+                    settled.processSamples (&left, &right, 1);
+                }
+                EXPECT_LT (settled.gain, 1.0f);
+            }
+            ASSERT_TRUE (settled.isAtRest()) << n;
+
+            auto shortWay = settled, fullWay = settled;
+            std::vector<float> left (static_cast<size_t> (n) + 1), right (left.size());
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = quiet (random);
+                right[i] = quiet (random);
+            }
+            left.back() = 2.0f;
+            auto fullLeft = left, fullRight = right;
+
+            shortWay.processSamples (left.data(), right.data(), n);
+            shortWay.processSamples (left.data() + n, right.data() + n, 1);
+            fullWay.processSamples (fullLeft.data(), fullRight.data(), n + 1);
+            EXPECT_EQ (left, fullLeft) << n;
+            EXPECT_EQ (right, fullRight) << n;
+            expectSameState (shortWay, fullWay, n);
+
+            std::vector<float> later (3000);
+            for (auto& x : later)
+                x = burst (random) ? loud (random) : quiet (random);
+            auto fullLater = later;
+            for (size_t start = 0; start < later.size(); start += 100)
+            {
+                shortWay.processSamples (later.data() + start, nullptr, 100);
+                fullWay.processSamples (fullLater.data() + start, nullptr, 100);
+            }
+            EXPECT_EQ (later, fullLater) << n;
         }
 }
 
