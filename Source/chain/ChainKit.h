@@ -193,30 +193,53 @@ inline void setShapeOfPair (std::array<dsp::SvfEqBand, 2>& pair, int mode, float
 inline constexpr int workingCopiesFrom = 32;
 
 // Each unit is copied on its own: one local per unit is what the compiler keeps in registers, where one aggregate
-// of them all would be too large for it.
-template <typename Pass>
-void passOnCopies (Pass&& pass)
-{
-    pass();
-}
+// of them all would be too large for it. Flattened: the pass must be inlined here, or the copies would reach it by
+// address and be stored and reloaded all the same. Every level of the recursion is built for the same instructions,
+// or the compiler would not inline one into the other.
+#define TAVONE_PASS_ON_COPIES(name, ...)                                                                  \
+    template <typename Pass>                                                                               \
+    __VA_ARGS__ void name (Pass&& pass)                                                                    \
+    {                                                                                                      \
+        pass();                                                                                            \
+    }                                                                                                      \
+                                                                                                           \
+    template <typename Pass, typename Unit, typename... Rest>                                              \
+    [[gnu::flatten]] __VA_ARGS__ void name (Pass&& pass, Unit& unit, Rest&... rest)                        \
+    {                                                                                                      \
+        Unit copy = unit;                                                                                  \
+        name ([&pass, &copy] (auto&... restCopies) { pass (copy, restCopies...); }, rest...);              \
+        unit = copy;                                                                                       \
+    }
 
-// Flattened: the pass must be inlined here, or the copies would reach it by address and be stored and reloaded all
-// the same.
-template <typename Pass, typename Unit, typename... Rest>
-[[gnu::flatten]] void passOnCopies (Pass&& pass, Unit& unit, Rest&... rest)
+TAVONE_PASS_ON_COPIES (passOnCopies)
+
+// The same passes built for AVX-512's thirty-two vector registers, twice the sixteen of the instruction sets before
+// it: a pass with many filters then keeps their states and designs in registers instead of storing and reloading
+// some at every sample. The same operations, so the same samples.
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define TAVONE_PASSES_WITH_MORE_REGISTERS 1
+inline const bool passesHaveMoreRegisters = []
 {
-    Unit copy = unit;
-    passOnCopies ([&pass, &copy] (auto&... restCopies) { pass (copy, restCopies...); }, rest...);
-    unit = copy;
-}
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+}();
+
+TAVONE_PASS_ON_COPIES (passOnCopiesWithMoreRegisters, __attribute__ ((target ("avx512f,avx512vl"))))
+#else
+ #define TAVONE_PASSES_WITH_MORE_REGISTERS 0
+#endif
+#undef TAVONE_PASS_ON_COPIES
 
 template <typename Pass, typename... Units>
 void onWorkingCopies (int numSamples, Pass&& pass, Units&... units)
 {
     if (numSamples < workingCopiesFrom)
-        pass (units...);
-    else
-        passOnCopies (pass, units...);
+        return pass (units...);
+   #if TAVONE_PASSES_WITH_MORE_REGISTERS
+    if (passesHaveMoreRegisters)
+        return passOnCopiesWithMoreRegisters (pass, units...);
+   #endif
+    passOnCopies (pass, units...);
 }
 
 // A track designed once for the whole chunk gets that value at every sample.
