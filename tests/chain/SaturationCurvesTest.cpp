@@ -38,11 +38,7 @@ double moderno (double x)
         return -14.0 / 15.0;
     return std::clamp (1.4 * (t - t * t * t / 3.0), -1.0, 1.0);
 }
-} // namespace
 
-// Each curve over a block, against its formula: steeper below zero and with even harmonics before the tanh
-// (pre-saturation), asymmetric and flat at +1 (Hard Rock), a driven tanh into a cubic, flat at +-14/15 beyond
-// |t| = 1 (Moderno). Within a few single-precision steps everywhere, the same value at every position of a block.
 struct Curve
 {
     const char* name;
@@ -52,10 +48,13 @@ struct Curve
 const Curve curves[] { { "pre-saturation", tavone::chain::applyPreSaturationCurve, preSaturation },
                        { "Hard Rock", tavone::chain::applyHardRockCurve, hardRock },
                        { "Moderno", tavone::chain::applyModernoCurve, moderno } };
+} // namespace
 
+// Each curve over a block, against its formula: steeper below zero and with even harmonics before the tanh
+// (pre-saturation), asymmetric and flat at +1 (Hard Rock), a driven tanh into a cubic, flat at +-14/15 beyond
+// |t| = 1 (Moderno). Within a few single-precision steps everywhere, the same value at every position of a block.
 TEST (SaturationCurves, EachCurveFollowsItsFormula)
 {
-
     std::vector<float> inputs;
     for (int i = -400; i <= 400; ++i)
         inputs.push_back (static_cast<float> (i) / 100.0f);   // -4 to 4
