@@ -131,20 +131,7 @@ struct LookaheadPeakLimiter
             const auto average = static_cast<float> (avgSum / static_cast<double> (lookahead));
             g = g > average ? average : g + (average - g) * release;
 
-            const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
-            const auto write = static_cast<size_t> (writeIndex);
-            const auto read = static_cast<size_t> (next);
-
-            delayLine0[write] = x0;
-            channel0[i] = delayLine0[read] * g;
-
-            if (channel1 != nullptr)
-            {
-                delayLine1[write] = x1;
-                channel1[i] = delayLine1[read] * g;
-            }
-
-            writeIndex = next;
+            delaySample (channel0, channel1, i, x0, x1, g);
         }
         gain = g;
     }
@@ -199,24 +186,27 @@ private:
     {
         const float g = gain;
         for (int i = 0; i < numSamples; ++i)
-        {
-            const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
-            const auto write = static_cast<size_t> (writeIndex);
-            const auto read = static_cast<size_t> (next);
-
-            const float x0 = channel0[i];
-            delayLine0[write] = x0;
-            channel0[i] = delayLine0[read] * g;
-
-            if (channel1 != nullptr)
-            {
-                delayLine1[write] = channel1[i];
-                channel1[i] = delayLine1[read] * g;
-            }
-
-            writeIndex = next;
-        }
+            delaySample (channel0, channel1, i, channel0[i], channel1 != nullptr ? channel1[i] : 0.0f, g);
         advanceWindowAtRest (numSamples);
+    }
+
+    // Sample i of each channel (x0, x1) goes into its delay line; the one leaving it comes out times the gain.
+    TAVONE_PER_SAMPLE void delaySample (float* channel0, float* channel1, int i, float x0, float x1, float g) noexcept
+    {
+        const int next = writeIndex + 1 < lookahead ? writeIndex + 1 : 0;
+        const auto write = static_cast<size_t> (writeIndex);
+        const auto read = static_cast<size_t> (next);
+
+        delayLine0[write] = x0;
+        channel0[i] = delayLine0[read] * g;
+
+        if (channel1 != nullptr)
+        {
+            delayLine1[write] = x1;
+            channel1[i] = delayLine1[read] * g;
+        }
+
+        writeIndex = next;
     }
 
     // The window's bookkeeping after `numSamples` samples at rest: the one queued minimum is the newest sample's.
