@@ -26,8 +26,8 @@ namespace tavone::dsp
 // Why it is fast: vectors run several consecutive outputs side by side (each lane one output, so no rounding
 // changes), with four independent accumulators in flight to hide the adds' latency, or in a very short block the
 // two channels' outputs side by side; each stage runs on every channel before the next stage, so the channels'
-// chains of additions overlap; the histories sit in linear buffers moved once a block instead of being shifted by
-// every sample.
+// chains of additions overlap; the histories sit in linear buffers with room for many blocks, moved back to their
+// front only when the room runs out instead of being shifted by every sample.
 class HalfBandOversampler
 {
 public:
@@ -103,12 +103,12 @@ public:
 
         for (const auto& channel : channels)
         {
-            visit (channel.up1.data(), up1.halfOrder);
-            visit (channel.up2.data(), up2.halfOrder);
-            visit (channel.down2Even.data(), down2.halfOrder);
-            visit (channel.down2Odd.data(), down2.centreDelay());
-            visit (channel.down1Even.data(), down1.halfOrder);
-            visit (channel.down1Odd.data(), down1.centreDelay());
+            visit (channel.up1.oldest(), up1.halfOrder);
+            visit (channel.up2.oldest(), up2.halfOrder);
+            visit (channel.down2Even.oldest(), down2.halfOrder);
+            visit (channel.down2Odd.oldest(), down2.centreDelay());
+            visit (channel.down1Even.oldest(), down1.halfOrder);
+            visit (channel.down1Odd.oldest(), down1.centreDelay());
         }
     }
 
@@ -165,29 +165,72 @@ private:
         }
     };
 
-    // Each history buffer holds what the filter needs from earlier blocks, then the current block's samples.
+    // What one filter remembers: the `kept` samples before the current block, then the block. The buffer has room
+    // for blocks past them, so that the kept samples move back to its front only when the room runs out: a host that
+    // calls for one sample at a time would otherwise have them moved at every call.
+    class History
+    {
+    public:
+        History (size_t keptSamples, size_t maxBlock)
+            : samples (keptSamples + maxBlock + std::max (maxBlock, roomForShortBlocks)), kept (keptSamples)
+        {
+        }
+
+        // The oldest kept sample; the current block follows the kept ones.
+        float* oldest() noexcept { return samples.data() + start; }
+        const float* oldest() const noexcept { return samples.data() + start; }
+
+        // Where the next `n` samples go, right after the kept ones.
+        float* makeRoom (size_t n) noexcept
+        {
+            if (start + kept + n > samples.size())
+            {
+                std::memmove (samples.data(), samples.data() + start, kept * sizeof (float));
+                start = 0;
+            }
+            return samples.data() + start + kept;
+        }
+
+        // The current block of `n` samples has been used: the newest `kept` samples are the next block's past.
+        void advance (size_t n) noexcept { start += n; }
+
+        void clear() noexcept
+        {
+            std::fill (samples.begin(), samples.end(), 0.0f);
+            start = 0;
+        }
+
+    private:
+        static constexpr size_t roomForShortBlocks = 512;
+        std::vector<float> samples;
+        size_t kept;
+        size_t start = 0;
+    };
+
+    // Each channel's histories, and one stage's outputs.
     struct Channel
     {
-        std::vector<float> up1, up2;                     // doubled inputs of each upsampler
-        std::vector<float> down2Even, down2Odd;          // the 4x block, split
-        std::vector<float> down1Even, down1Odd;          // the 2x block, split
-        std::vector<float> scratch;                      // one stage's even outputs
+        History up1, up2;                   // doubled inputs of each upsampler
+        History down2Even, down2Odd;        // the 4x block, split
+        History down1Even, down1Odd;        // the 2x block, split
+        std::vector<float> scratch;         // one stage's even outputs
 
         Channel (const std::array<Stage, 2>& stages, size_t maxBlock)
-            : up1 (stages[0].up.halfOrder + maxBlock),
-              up2 (stages[1].up.halfOrder + 2 * maxBlock),
-              down2Even (stages[1].down.halfOrder + 2 * maxBlock),
-              down2Odd (stages[1].down.centreDelay() + 2 * maxBlock),
-              down1Even (stages[0].down.halfOrder + maxBlock),
-              down1Odd (stages[0].down.centreDelay() + maxBlock),
+            : up1 (stages[0].up.halfOrder, maxBlock),
+              up2 (stages[1].up.halfOrder, 2 * maxBlock),
+              down2Even (stages[1].down.halfOrder, 2 * maxBlock),
+              down2Odd (stages[1].down.centreDelay(), 2 * maxBlock),
+              down1Even (stages[0].down.halfOrder, maxBlock),
+              down1Odd (stages[0].down.centreDelay(), maxBlock),
               scratch (2 * maxBlock)
         {
         }
 
         void clear() noexcept
         {
-            for (auto* buffer : { &up1, &up2, &down2Even, &down2Odd, &down1Even, &down1Odd, &scratch })
-                std::fill (buffer->begin(), buffer->end(), 0.0f);
+            for (auto* history : { &up1, &up2, &down2Even, &down2Odd, &down1Even, &down1Odd })
+                history->clear();
+            std::fill (scratch.begin(), scratch.end(), 0.0f);
         }
     };
 
@@ -198,7 +241,7 @@ private:
     // out[i] = 0 + (older[i] + newer[i]) * pairs[0] + (older[i + 1] + newer[i - 1]) * pairs[1] + ...
     //          (+ centre[i] * centreTap)
     // for i in [0, n), in exactly that order for every output: groups of four vectors of outputs, then single
-    // vectors, then single outputs.
+    // vectors, then four outputs at a time, then single outputs.
     template <typename Vector>
     static void symmetricPairSums (const float* older, const float* newer, const std::vector<float>& pairs,
                                    const float* centre, float centreTap, float* out, size_t n) noexcept
@@ -211,6 +254,11 @@ private:
 
         for (; i + width <= n; i += width)
             pairSumsAt<Vector, 1> (older, newer, pairs, centre, centreTap, out, i);
+
+        // Wide vectors leave up to fifteen outputs, which four at a time still overlap.
+        if constexpr (width > 4)
+            for (; i + 4 <= n; i += 4)
+                pairSumsAt<Vector4, 1> (older, newer, pairs, centre, centreTap, out, i);
 
         for (; i < n; ++i)
             pairSumsAt<float, 1> (older, newer, pairs, centre, centreTap, out, i);
@@ -253,12 +301,6 @@ private:
         }
     }
 
-    // Keeps the last `kept` samples of a history buffer whose current block of `n` samples has been used.
-    static void keepHistory (std::vector<float>& buffer, size_t kept, size_t n) noexcept
-    {
-        std::memmove (buffer.data(), buffer.data() + n, kept * sizeof (float));
-    }
-
     // One stage's sums on one channel: see symmetricPairSums.
     struct Sums
     {
@@ -268,14 +310,28 @@ private:
         float* out;
     };
 
-    // Two channels' sums side by side, lane 0 the first and lane 1 the second channel, one output after another.
-    // In a short block every output is one long chain of additions that waits on the one before it; one channel
-    // after the other, the chains run one after the other too, while side by side they share their waits. Each
-    // lane does the single output's operations in its order, so the bits are the same.
+    // Two channels' sums side by side: two outputs at a time in four lanes (the first channel's two, then the
+    // second's), a last single output in two. In a short block every output is one long chain of additions; one
+    // after the other, the chains wait on each other, while side by side they share their waits. Each lane does the
+    // single output's operations in its order, so the bits are the same.
     static void channelPairSums (const Sums& a, const Sums& b, const std::vector<float>& pairs, float centreTap, size_t n) noexcept
     {
         const float* taps = pairs.data();
-        for (size_t i = 0; i < n; ++i)
+        size_t i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            Vector4 sum = {};
+            for (size_t m = 0; m < pairs.size(); ++m)
+                sum += (twoOfEach (a.older + i + m, b.older + i + m) + twoOfEach (a.newer + i - m, b.newer + i - m)) * taps[m];
+            if (a.centre != nullptr)
+                sum += twoOfEach (a.centre + i, b.centre + i) * centreTap;
+            a.out[i] = sum[0];
+            a.out[i + 1] = sum[1];
+            b.out[i] = sum[2];
+            b.out[i + 1] = sum[3];
+        }
+
+        if (i < n)
         {
             Vector4 sum = {};
             for (size_t m = 0; m < pairs.size(); ++m)
@@ -289,6 +345,16 @@ private:
             a.out[i] = sum[0];
             b.out[i] = sum[1];
         }
+    }
+
+    // Two consecutive samples from `a`, then two from `b`.
+    static Vector4 twoOfEach (const float* a, const float* b) noexcept
+    {
+        using Vector2 = float __attribute__ ((vector_size (8)));
+        Vector2 first, second;
+        std::memcpy (&first, a, sizeof (Vector2));
+        std::memcpy (&second, b, sizeof (Vector2));
+        return __builtin_shufflevector (first, second, 0, 1, 2, 3);
     }
 
     // Shorter blocks than this run a pair of channels side by side; in longer ones each channel's outputs already
@@ -319,7 +385,7 @@ private:
 
         for (size_t c = 0; c < count; ++c)
         {
-            float* u1Now = channels[c].up1.data() + first.halfOrder;
+            float* u1Now = channels[c].up1.makeRoom (n);
             const float* samples = input.channel (c);
             for (size_t i = 0; i < n; ++i)
                 u1Now[i] = 2.0f * samples[i];
@@ -328,7 +394,7 @@ private:
         stageSums<Vector> (count, first, n, [this, &first] (size_t c)
         {
             auto& channel = channels[c];
-            return Sums { channel.up1.data(), channel.up1.data() + first.halfOrder, nullptr, channel.scratch.data() };
+            return Sums { channel.up1.oldest(), channel.up1.oldest() + first.halfOrder, nullptr, channel.scratch.data() };
         });
 
         // The first stage's output, doubled, is the second stage's input.
@@ -336,8 +402,8 @@ private:
         {
             auto& channel = channels[c];
             const float* even = channel.scratch.data();
-            float* u2Now = channel.up2.data() + second.halfOrder;
-            const float* firstCentre = channel.up1.data() + first.halfOrder - first.centreLag();
+            float* u2Now = channel.up2.makeRoom (2 * n);
+            const float* firstCentre = channel.up1.oldest() + first.halfOrder - first.centreLag();
             for (size_t i = 0; i < n; ++i)
             {
                 u2Now[2 * i] = 2.0f * even[i];
@@ -348,14 +414,14 @@ private:
         stageSums<Vector> (count, second, 2 * n, [this, &second] (size_t c)
         {
             auto& channel = channels[c];
-            return Sums { channel.up2.data(), channel.up2.data() + second.halfOrder, nullptr, channel.scratch.data() };
+            return Sums { channel.up2.oldest(), channel.up2.oldest() + second.halfOrder, nullptr, channel.scratch.data() };
         });
 
         for (size_t c = 0; c < count; ++c)
         {
             auto& channel = channels[c];
             const float* even = channel.scratch.data();
-            const float* secondCentre = channel.up2.data() + second.halfOrder - second.centreLag();
+            const float* secondCentre = channel.up2.oldest() + second.halfOrder - second.centreLag();
             float* output = oversampled.channel (c);
             for (size_t j = 0; j < 2 * n; ++j)
             {
@@ -363,8 +429,8 @@ private:
                 output[2 * j + 1] = secondCentre[j] * second.centre;
             }
 
-            keepHistory (channel.up1, first.halfOrder, n);
-            keepHistory (channel.up2, second.halfOrder, 2 * n);
+            channel.up1.advance (n);
+            channel.up2.advance (2 * n);
         }
     }
 
@@ -380,8 +446,8 @@ private:
         {
             auto& channel = channels[c];
             const float* input = oversampled.channel (c);
-            float* e2Now = channel.down2Even.data() + second.halfOrder;
-            float* o2Now = channel.down2Odd.data() + second.centreDelay();
+            float* e2Now = channel.down2Even.makeRoom (2 * n);
+            float* o2Now = channel.down2Odd.makeRoom (2 * n);
             for (size_t j = 0; j < 2 * n; ++j)
             {
                 e2Now[j] = input[2 * j];
@@ -392,7 +458,7 @@ private:
         stageSums<Vector> (count, second, 2 * n, [this, &second] (size_t c)
         {
             auto& channel = channels[c];
-            return Sums { channel.down2Even.data(), channel.down2Even.data() + second.halfOrder, channel.down2Odd.data(),
+            return Sums { channel.down2Even.oldest(), channel.down2Even.oldest() + second.halfOrder, channel.down2Odd.oldest(),
                           channel.scratch.data() };
         });
 
@@ -400,8 +466,8 @@ private:
         {
             auto& channel = channels[c];
             const float* twice = channel.scratch.data();
-            float* e1Now = channel.down1Even.data() + first.halfOrder;
-            float* o1Now = channel.down1Odd.data() + first.centreDelay();
+            float* e1Now = channel.down1Even.makeRoom (n);
+            float* o1Now = channel.down1Odd.makeRoom (n);
             for (size_t i = 0; i < n; ++i)
             {
                 e1Now[i] = twice[2 * i];
@@ -412,17 +478,17 @@ private:
         stageSums<Vector> (count, first, n, [this, &first, &output] (size_t c)
         {
             auto& channel = channels[c];
-            return Sums { channel.down1Even.data(), channel.down1Even.data() + first.halfOrder, channel.down1Odd.data(),
+            return Sums { channel.down1Even.oldest(), channel.down1Even.oldest() + first.halfOrder, channel.down1Odd.oldest(),
                           output.channel (c) };
         });
 
         for (size_t c = 0; c < count; ++c)
         {
             auto& channel = channels[c];
-            keepHistory (channel.down2Even, second.halfOrder, 2 * n);
-            keepHistory (channel.down2Odd, second.centreDelay(), 2 * n);
-            keepHistory (channel.down1Even, first.halfOrder, n);
-            keepHistory (channel.down1Odd, first.centreDelay(), n);
+            channel.down2Even.advance (2 * n);
+            channel.down2Odd.advance (2 * n);
+            channel.down1Even.advance (n);
+            channel.down1Odd.advance (n);
         }
     }
 

@@ -168,7 +168,10 @@ struct BlockPlan
 
 std::vector<BlockPlan> blockPlans()
 {
-    std::vector<BlockPlan> plans { { "1", { 1 } }, { "2", { 2 } }, { "7", { 7 } }, { "64", { 64 } }, { "256", { 256 } }, { "max", { maxBlock } } };
+    // Short blocks take paths of their own (outputs of both channels side by side, narrower vectors), and a
+    // history moves back to its buffer's front only after many of them; the mixed plan switches between paths.
+    std::vector<BlockPlan> plans { { "1", { 1 } },   { "2", { 2 } },     { "3", { 3 } },         { "7", { 7 } },
+                                   { "64", { 64 } }, { "256", { 256 } }, { "max", { maxBlock } }, { "mixed", { 1, 2, 3, 1, 5, 1, 17, 4, 300, 2 } } };
 
     std::mt19937 random (99);
     std::uniform_int_distribution<size_t> size (1, maxBlock);
