@@ -27,7 +27,7 @@ struct OutputStage
     {
         limiter.processSamples (chunk.main.left, chunk.main.right, chunk.numSamples);
 
-        gain.setGainLinear (gainFor (knob));
+        gain.setGainForKnob (knob, gainFor);
         gain.process (buffer);
     }
 };

@@ -97,7 +97,7 @@ struct SaturationPath
         const auto& voicing = settings.voicing();
 
         copyWithGain (chunk.saturation, chunk.main, tuning::satEntryGain, chunk.numSamples);
-        driveGain.setGainLinear (driveGainFor (settings.drive));
+        driveGain.setGainForKnob (settings.drive, driveGainFor);
         driveGain.process (spanOf (chunk));
 
         for (auto& bell : voicingBell)

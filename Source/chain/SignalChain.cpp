@@ -56,7 +56,7 @@ SignalChain::Paths SignalChain::process (const dsp::ChannelSpan& buffer, const C
 {
     const Chunk chunk = beginChunk (buffer);
 
-    inputGain.setGainLinear (inputGainFor (controls.inGain));
+    inputGain.setGainForKnob (controls.inGain, inputGainFor);
     inputGain.process (buffer);
     inputMeter.process (buffer.firstChannels (2));
 

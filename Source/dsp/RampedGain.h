@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelSpan.h"
+#include "DspMath.h"
 #include "LinearSmoother.h"
 
 namespace tavone::dsp
@@ -20,6 +21,21 @@ public:
     void reset() noexcept { smoother.setCurrentAndTargetValue (smoother.getTargetValue()); }
 
     void setGainLinear (float gain) noexcept { smoother.setTargetValue (gain); }
+
+    // The gain `toGain (knob)` for a knob's position, converted again only when the knob moved (the same gain
+    // either way): a chunk sets it every time, and a host that cuts its blocks finely would otherwise pay a library
+    // power at every call. `toGain` is the same conversion at every call.
+    template <typename ToGain>
+    void setGainForKnob (float knob, ToGain&& toGain) noexcept
+    {
+        if (! hasKnob || ! sameBits (knob, lastKnob))
+        {
+            lastKnob = knob;
+            lastKnobGain = toGain (knob);
+            hasKnob = true;
+        }
+        setGainLinear (lastKnobGain);
+    }
     bool isSmoothing() const noexcept { return smoother.isSmoothing(); }
 
     void process (const ChannelSpan& block) noexcept
@@ -45,5 +61,7 @@ public:
 
 private:
     LinearSmoother smoother;
+    bool hasKnob = false;
+    float lastKnob = 0.0f, lastKnobGain = 0.0f;
 };
 } // namespace tavone::dsp

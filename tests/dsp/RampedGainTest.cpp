@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -75,5 +76,39 @@ TEST (RampedGain, GivesTheFrameworksGainStageSamplesBitForBit)
                     ASSERT_TRUE (tavone::dsp::sameBits (actual[c][i], expected[c][i]))
                         << "channel " << c << ", sample " << i << ": " << actual[c][i] << " for " << expected[c][i];
         }
+    }
+}
+
+// A knob's gain is converted again only when the knob moved, and the stage ramps exactly as with the converted gain
+// set each time.
+TEST (RampedGain, ConvertsAKnobOnlyWhenItMoves)
+{
+    int conversions = 0;
+    const auto toGain = [&conversions] (float knob)
+    {
+        ++conversions;
+        return 0.5f + knob;
+    };
+
+    RampedGain byKnob, byGain;
+    for (auto* stage : { &byKnob, &byGain })
+        stage->prepare (48000.0, 0.01);
+
+    const float knobs[] = { 0.25f, 0.25f, 0.25f, 1.0f, 1.0f, 0.0f, -0.0f, 0.25f };
+    const int expectedConversions[] = { 1, 1, 1, 2, 2, 3, 4, 5 };
+    std::vector<float> a (64), b (64);
+    for (size_t k = 0; k < std::size (knobs); ++k)
+    {
+        byKnob.setGainForKnob (knobs[k], toGain);
+        byGain.setGainLinear (0.5f + knobs[k]);
+        EXPECT_EQ (conversions, expectedConversions[k]) << "knob " << k;
+
+        std::fill (a.begin(), a.end(), 0.75f);
+        b = a;
+        float* pa = a.data();
+        float* pb = b.data();
+        byKnob.process ({ &pa, 1, a.size() });
+        byGain.process ({ &pb, 1, b.size() });
+        EXPECT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (float)), 0) << "knob " << k;
     }
 }
