@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -45,42 +46,75 @@ constexpr AutomatedControl automatedControls[] { { "LOW", -10.0f, 10.0f }, { "PR
                                                   { "HIGH", -10.0f, 10.0f }, { "PCOMP_MIX", 0.0f, 10.0f } };
 constexpr double automationCycleSeconds = 2.0;
 
-// Sets every automated control to where its sweep is at sample `position`, as a host's wrapper does on the audio
-// thread: the value, then the parameter's listeners.
-void moveControls (TavoneBassAudioProcessor& processor, juce::int64 position)
+// The automated controls' sweeps over one block: each control's normalised value at every sample, worked out ahead
+// of the block (what a host hands its wrapper, a value for a parameter at a sample, is the host's own work), then
+// set as a host's wrapper sets it on the audio thread, inside the measured time: the value, then the parameter's
+// listeners.
+class Sweep
 {
-    for (size_t c = 0; c < std::size (automatedControls); ++c)
+public:
+    explicit Sweep (TavoneBassAudioProcessor& processor)
     {
-        const auto& control = automatedControls[c];
-        const double phase = static_cast<double> (position) / (automationCycleSeconds * sampleRate) + 0.2 * static_cast<double> (c);
-        const auto value = control.low + (control.high - control.low) * 0.5f * (1.0f + static_cast<float> (std::sin (2.0 * 3.14159265358979 * phase)));
-        auto* parameter = processor.parameters.getParameter (control.id);
-        const float normalised = parameter->convertTo0to1 (value);
-        parameter->setValue (normalised);
-        parameter->sendValueChangedMessageToListeners (normalised);
+        for (size_t c = 0; c < std::size (automatedControls); ++c)
+            parameters[c] = processor.parameters.getParameter (automatedControls[c].id);
     }
-}
 
-// Runs one block through the chain, moving the controls as `automation` says.
+    // The values for the `numSamples` samples from sample `position` on.
+    void plan (juce::int64 position, int numSamples)
+    {
+        values.resize (static_cast<size_t> (numSamples));
+        for (int i = 0; i < numSamples; ++i)
+            for (size_t c = 0; c < std::size (automatedControls); ++c)
+            {
+                const auto& control = automatedControls[c];
+                const double phase = static_cast<double> (position + i) / (automationCycleSeconds * sampleRate) + 0.2 * static_cast<double> (c);
+                const auto value = control.low + (control.high - control.low) * 0.5f * (1.0f + static_cast<float> (std::sin (2.0 * 3.14159265358979 * phase)));
+                values[static_cast<size_t> (i)][c] = parameters[c]->convertTo0to1 (value);
+            }
+    }
+
+    // Every automated control to its value at sample `i` of the planned block.
+    void apply (int i)
+    {
+        for (size_t c = 0; c < std::size (automatedControls); ++c)
+        {
+            const float normalised = values[static_cast<size_t> (i)][c];
+            parameters[c]->setValue (normalised);
+            parameters[c]->sendValueChangedMessageToListeners (normalised);
+        }
+    }
+
+private:
+    std::array<juce::RangedAudioParameter*, std::size (automatedControls)> parameters {};
+    std::vector<std::array<float, std::size (automatedControls)>> values;
+};
+
+// Runs one block through the chain, moving the controls as `automation` says, to the values `sweep` planned for it.
 void processMoving (TavoneBassAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                    Automation automation, juce::int64& position)
+                    Automation automation, Sweep& sweep)
 {
     if (automation == Automation::everySample || automation == Automation::noneInOneSampleBlocks)
     {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             if (automation == Automation::everySample)
-                moveControls (processor, position);
-            ++position;
+                sweep.apply (i);
             juce::AudioBuffer<float> oneSample (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), i, 1);
             processor.processBlock (oneSample, midi);
         }
         return;
     }
     if (automation == Automation::everyBlock)
-        moveControls (processor, position);
-    position += buffer.getNumSamples();
+        sweep.apply (0);
     processor.processBlock (buffer, midi);
+}
+
+// Plans the sweep for the block from `position` on and moves `position` past it.
+void planBlock (Sweep& sweep, Automation automation, juce::int64& position)
+{
+    if (automation == Automation::everySample || automation == Automation::everyBlock)
+        sweep.plan (position, automation == Automation::everySample ? blockSize : 1);
+    position += blockSize;
 }
 
 juce::AudioBuffer<float> bassLikeBlock()
@@ -155,9 +189,11 @@ void report (benchmark::State& state)
 
 // Times `runBlock` on a copy of `source` in every iteration against the framework's two oversamplers on the same
 // block (in stereo) right after it, so that both see the same machine state and the ratio "vs_oversamplers" stays
-// steady when the machine's speed drifts. With `reportWorstBlocks`, also the 99th percentile of the block times.
-template <typename RunBlock>
-void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffer<float>& source, RunBlock&& runBlock, bool reportWorstBlocks)
+// steady when the machine's speed drifts; `beforeBlock` runs ahead of each block, outside the time. With
+// `reportWorstBlocks`, also the 99th percentile of the block times.
+template <typename RunBlock, typename BeforeBlock>
+void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffer<float>& source, RunBlock&& runBlock, bool reportWorstBlocks,
+                                 BeforeBlock&& beforeBlock)
 {
     juce::AudioBuffer<float> stereoSource (2, blockSize);
     for (int c = 0; c < 2; ++c)
@@ -173,6 +209,7 @@ void measureAgainstOversamplers (benchmark::State& state, const juce::AudioBuffe
     {
         buffer.makeCopyOf (source, true);
         reference.makeCopyOf (stereoSource, true);
+        beforeBlock();
 
         const auto start = Clock::now();
         runBlock (buffer);
@@ -247,10 +284,12 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
+    Sweep sweep (processor);
     for (int i = 0; i < warmUpBlocks; ++i)
     {
         buffer.makeCopyOf (source, true);
-        processMoving (processor, buffer, midi, automation, position);
+        planBlock (sweep, automation, position);
+        processMoving (processor, buffer, midi, automation, sweep);
     }
 
     juce::AudioBuffer<float> silence (numChannels, blockSize);
@@ -261,12 +300,13 @@ void chain (benchmark::State& state, const Settings& settings, Automation automa
     for (int i = 0; i < static_cast<int> (silentSeconds * sampleRate / blockSize); ++i)
     {
         buffer.makeCopyOf (silence, true);
-        processMoving (processor, buffer, midi, automation, position);
+        planBlock (sweep, automation, position);
+        processMoving (processor, buffer, midi, automation, sweep);
     }
 
     measureAgainstOversamplers (
-        state, input == Input::bass ? source : silence, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, position); },
-        automation != Automation::none);
+        state, input == Input::bass ? source : silence, [&] (juce::AudioBuffer<float>& block) { processMoving (processor, block, midi, automation, sweep); },
+        automation != Automation::none, [&] { planBlock (sweep, automation, position); });
 }
 
 void oversamplersAlone (benchmark::State& state)
@@ -288,7 +328,7 @@ void projectOversamplersAlone (benchmark::State& state)
 {
     ProjectOversamplers oversamplers;
     measureAgainstOversamplers (
-        state, bassLikeBlock(), [&] (juce::AudioBuffer<float>& block) { oversamplers.process (block); }, false);
+        state, bassLikeBlock(), [&] (juce::AudioBuffer<float>& block) { oversamplers.process (block); }, false, [] {});
 }
 
 const Settings everythingActive { { "SAT_DRIVE", 6.0f }, { "SAT_MIX", 5.0f }, { "PCOMP_MIX", 5.0f }, { "LOW", 4.0f },
