@@ -3,6 +3,7 @@
 #include "ChannelSpan.h"
 #include "HalfBandDesigns.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>

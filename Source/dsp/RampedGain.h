@@ -36,6 +36,7 @@ public:
         }
         setGainLinear (lastKnobGain);
     }
+
     bool isSmoothing() const noexcept { return smoother.isSmoothing(); }
 
     void process (const ChannelSpan& block) noexcept
